@@ -1,0 +1,33 @@
+#include "app/application.h"
+
+#include <exception>
+#include <memory>
+
+#include <wx/msgdlg.h>
+
+#include "app/platform.h"
+#include "ui/language.h"
+#include "ui/main_frame.h"
+
+bool P8R5262_Utility::OnInit()
+{
+    try
+    {
+        if (!Run_As_Admin())
+        {
+            const auto language = std::make_unique<Language>();
+            wxMessageDialog warning(nullptr, language->ask_not_admin, language->caption_error,
+                                    wxYES_NO | wxICON_QUESTION);
+            if (warning.ShowModal() == wxID_NO)
+                return false;
+        }
+        auto* frame = new Main_Frame();
+        frame->Show(true);
+        return true;
+    }
+    catch (const std::exception& failure)
+    {
+        wxMessageBox(wxString::FromUTF8(failure.what()), "Unhandled exception", wxOK | wxICON_ERROR);
+        return false;
+    }
+}

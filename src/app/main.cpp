@@ -1,0 +1,3 @@
+#include "app/application.h"
+
+wxIMPLEMENT_APP(P8R5262_Utility);

@@ -1,0 +1,51 @@
+#pragma once
+// One serial port, opened by its "COMn" name with the line settings the module needs.
+// This is the platform layer: everything above it speaks of bytes only.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+class Serial_Port
+{
+public:
+    Serial_Port();
+    ~Serial_Port();
+    Serial_Port(const Serial_Port&) = delete;
+    Serial_Port& operator=(const Serial_Port&) = delete;
+
+    // parity: 0 none, 1 odd, 2 even; stop_bits: 0 one, 1 one and a half, 2 two.
+    // False when already open, when the name maps to no device, when the device is
+    // missing or held by another program, or when a setting is refused.
+    bool Open(const std::string& name, int baud_rate, int parity, int byte_size, int stop_bits);
+    // Returns the count written; 0 when closed.
+    int Send(const uint8_t* bytes, int count);
+    // 0 at once when closed or nothing waits; otherwise one whole burst (see the .cpp).
+    int Receive(uint8_t* buffer, int capacity);
+    // Safe from another thread while Receive runs: Receive returns early.
+    void Close();
+    bool Is_Open() const { return m_is_open.load(); }
+
+private:
+    class User;
+    friend class User;
+
+    // Waits until fd is ready for events or Close is called. False on Close, on time-out,
+    // and when the device reports hang-up or error without being ready.
+    bool Wait_Ready(int fd, short events, int timeout_ms);
+
+    // Plain int: written only while no Send or Receive holds the port (before m_is_open is set,
+    // and after Close has seen m_users drop to 0), read only by a Send or Receive that saw
+    // m_is_open set after registering in m_users.
+    int m_handle = -1;
+    std::atomic<bool> m_is_open{false};
+    // Send and Receive calls currently using m_handle; Close waits for 0 before closing it.
+    std::atomic<int> m_users{0};
+    // Event counter that Close raises to wake a Send or Receive out of its poll. Made by the
+    // first Open and kept for the object's life, so its number is never reused under a poll.
+    int m_wake = -1;
+    // Keeps an Open and a Close on different threads from interleaving. Send and Receive never
+    // take it, so it is held only for the few calls of an Open or for one read or write.
+    std::mutex m_transition;
+};

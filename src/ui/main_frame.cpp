@@ -1,0 +1,144 @@
+#include "ui/main_frame.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/combobox.h>
+#include <wx/radiobut.h>
+#include <wx/gauge.h>
+#include <wx/msgdlg.h>
+#include <wx/statbmp.h>
+#include <wx/treectrl.h>
+
+#include "app/internal_failure.h"
+#include "resources/pictures.h"
+#include "serial/receive_thread.h"
+#include "serial/serial_port.h"
+#include "ui/language.h"
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(Main_Frame, wxFrame)
+    EVT_THREAD(ID_THREAD_MESSAGE, Main_Frame::On_Thread_Event)
+    EVT_THREAD(ID_THREAD_PROGRESS, Main_Frame::On_Thread_Event)
+    EVT_THREAD(ID_THREAD_CONFIGS, Main_Frame::On_Thread_Event)
+    EVT_THREAD(ID_THREAD_IO_STATE, Main_Frame::On_Thread_Event)
+    EVT_TREE_SEL_CHANGED(ID_TREE_MODES, Main_Frame::Tree_Ctrl_Select_Changed)
+    EVT_COMBOBOX(ID_CBB_INPUT_POLARITY, Main_Frame::ComboBox_Show_Tips)
+    EVT_COMBOBOX(ID_CBB_OUTPUT_POLARITY, Main_Frame::ComboBox_Show_Tips)
+    EVT_COMBOBOX_DROPDOWN(ID_CBB_SERIAL, Main_Frame::CBB_Serial_Drop_Down)
+    EVT_RADIOBUTTON(ID_RB_USB, Main_Frame::Communication_Way_Selected)
+    EVT_RADIOBUTTON(ID_RB_TTL, Main_Frame::Communication_Way_Selected)
+    EVT_CLOSE(Main_Frame::On_Close)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+Main_Frame::Main_Frame()
+try
+    : wxFrame(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(720, 640),
+              wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN, "frame")
+{
+    m_query_map_a.clear();
+    m_query_map_b.clear();
+    m_port_name.clear();
+    m_baud_rate = 115200;
+    m_language = new Language();
+    m_serial_port = new Serial_Port();
+    wxMilliSleep(500);
+
+    Init_Frame();
+    Init_Menu();
+    Init_Status_Bar();
+    Init_Dialog();
+    Init_View();
+    Init_Data();
+
+    m_receive_thread = Create_Thread();
+    if (m_receive_thread->Run() != wxTHREAD_NO_ERROR)
+        List_Box_Update("Cant't start thread", true);
+}
+P8_INTERNAL_FAILURE
+
+Main_Frame::~Main_Frame()
+{
+    // The thread is normally gone already (On_Close); a frame destroyed without a close
+    // request must still not leave it running on freed state.
+    Stop_Receive_Thread();
+    delete m_serial_port;
+    delete m_language;
+    delete m_message_dialog;
+}
+
+Receive_Thread* Main_Frame::Create_Thread()
+try
+{
+    auto* thread = new Receive_Thread(this);
+    if (thread->Create() != wxTHREAD_NO_ERROR)
+        List_Box_Update("Cant't create thread!", true);
+    return thread;
+}
+P8_INTERNAL_FAILURE
+
+void Main_Frame::Stop_Receive_Thread()
+{
+    if (!m_receive_thread)
+        return;
+    if (m_receive_thread->IsAlive())
+        m_receive_thread->Delete(nullptr, wxTHREAD_WAIT_BLOCK);
+    else if (m_receive_thread->IsRunning() || m_receive_thread->IsPaused())
+        m_receive_thread->Wait();
+    delete m_receive_thread;
+    m_receive_thread = nullptr;
+}
+
+void Main_Frame::On_Close(wxCloseEvent& event)
+try
+{
+    Stamp_Last_Time();
+    m_serial_port->Close();
+    m_variant = 0;
+    m_command = 0;
+    m_query_stage = 0;
+    // The thread goes before the firmware copy: a pass may still be reading it.
+    Stop_Receive_Thread();
+    m_firmware_image.reset();
+    event.Skip();
+}
+P8_INTERNAL_FAILURE
+
+void Main_Frame::On_Thread_Event(wxThreadEvent& event)
+try
+{
+    switch (event.GetId())
+    {
+    case ID_THREAD_MESSAGE:
+        if (m_result_code.load() != 0)
+            Show_Message();
+        break;
+    case ID_THREAD_PROGRESS:
+        m_gauge->SetValue(event.GetInt());
+        break;
+    case ID_THREAD_CONFIGS:
+        // configuration copies: shown by the configuration read
+        break;
+    case ID_THREAD_IO_STATE:
+        if (event.GetString() == "O")
+        {
+            if (event.GetInt() == '1' || event.GetInt() == '0')
+            {
+                m_bmp_output->SetBitmap(wxBitmap(event.GetInt() == '1' ? Coil_On_Image : Coil_Off_Image));
+                m_bmp_output->SetBitmapPosition(wxLEFT);
+            }
+        }
+        else if (event.GetString() == "I")
+        {
+            m_bmp_input->SetBitmap(wxBitmap(event.GetInt() == '1' ? Coil_On_Image : Coil_Off_Image));
+        }
+        break;
+    default:
+        break;
+    }
+}
+P8_INTERNAL_FAILURE
+
+void Main_Frame::Stamp_Last_Time()
+{
+    m_last_time = static_cast<long long>(wxDateTime::Now().GetTicks());
+}

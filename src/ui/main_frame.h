@@ -1,0 +1,222 @@
+#pragma once
+// The main window. One class spread over several files, one file per subsystem:
+//   ui/main_frame.cpp          construction, event table, thread events, closing
+//   ui/main_frame_init.cpp     the six Init_* methods (layout, menu, status bar)
+//   serial/main_frame_*.cpp    port list, traffic log, frames
+//   ops/main_frame_*.cpp       the operations and their step functions
+//
+// State is public so that the tests can drive and observe it; nothing else outside the
+// class touches it. Words shared with the reception thread are atomics (see below).
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include <wx/arrstr.h>
+#include <wx/frame.h>
+#include <wx/string.h>
+
+class wxBitmapButton;
+class wxButton;
+class wxComboBox;
+class wxGauge;
+class wxListBox;
+class wxMenu;
+class wxMenuBar;
+class wxMessageDialog;
+class wxPanel;
+class wxRadioButton;
+class wxStaticBitmap;
+class wxStaticText;
+class wxStatusBar;
+class wxTextCtrl;
+class wxThreadEvent;
+class wxTreeCtrl;
+class wxTreeEvent;
+class wxCloseEvent;
+class wxCommandEvent;
+
+class Language;
+class Serial_Port;
+class Receive_Thread;
+class Custom_Firm_Dialog;
+
+// Thread-event identifiers: what a wxEVT_THREAD event posted to the window carries.
+enum
+{
+    ID_THREAD_MESSAGE = 800,  // a result waits in m_result_code
+    ID_THREAD_PROGRESS = 801, // integer: new gauge value
+    ID_THREAD_CONFIGS = 802,  // integer: offset of a configuration copy in m_work_area
+    ID_THREAD_IO_STATE = 803, // string "O"/"I", integer '0'/'1'
+};
+
+// Control identifiers. 106 is shared by the delay-mode and delay C fields: neither has a
+// handler, so nothing tells them apart by id.
+enum
+{
+    ID_CBB_SERIAL = 100,
+    ID_CBB_INPUT_POLARITY = 101,
+    ID_CBB_OUTPUT_POLARITY = 102,
+    ID_CBB_TIME_BASE_A = 103,
+    ID_TC_DELAY_A = 104,
+    ID_CBB_TIME_BASE_C = 105,
+    ID_TC_DELAY_MODE = 106,
+    ID_TC_DELAY_C = 106,
+    ID_TC_LOOP_L = 107,
+    ID_BTN_CONNECT = 108,
+    ID_BTN_READ_CONFIGS = 109,
+    ID_BTN_WRITE_CONFIGS = 110,
+    ID_TREE_MODES = 111,
+    ID_BMP_OUTPUT = 112,
+    ID_BTN_READ_OUTPUT = 113,
+    ID_BTN_WRITE_OUTPUT = 114,
+    ID_BMP_INPUT = 115,
+    ID_BTN_READ_INPUT = 116,
+    ID_BTN_STANDARD_FIRMWARE = 117,
+    ID_LB_LOG = 118,
+    ID_TC_CLOCK_CALIBRATION = 119,
+    ID_BTN_TRIGGER = 120,
+    ID_MENU_INTRO = 121,
+    ID_MENU_MACRO = 122,
+    ID_RB_USB = 123,
+    ID_RB_TTL = 124,
+    ID_BTN_QUICK_FIRMWARE = 125,
+    ID_BTN_CUSTOM_FIRMWARE = 126,
+};
+
+// The version label of status-bar field 0.
+inline constexpr const char* Version_Label = "K3V7-1.0.1.20211217";
+
+class Main_Frame : public wxFrame
+{
+public:
+    Main_Frame();
+    ~Main_Frame() override;
+
+    // --- start-up and shutdown (ui/main_frame.cpp, ui/main_frame_init.cpp)
+    void Init_Frame();
+    void Init_Menu();
+    void Init_Status_Bar();
+    void Init_Dialog();
+    void Init_View();
+    void Init_Data();
+    void On_Close(wxCloseEvent& event);
+    void On_Thread_Event(wxThreadEvent& event);
+
+    // --- serial port selection (serial/main_frame_ports.cpp)
+    // Entry 0 is always text_none; then COM0..COM49 that can be opened now.
+    wxArrayString Get_Ports();
+    void CBB_Serial_Drop_Down(wxCommandEvent& event);
+    void Communication_Way_Selected(wxCommandEvent& event);
+    // 0 usable (m_port_name and m_baud_rate set), 1 empty, 2 not beginning with "COM".
+    int Check_Serial_Port();
+
+    // --- traffic log (serial/main_frame_log.cpp); callable from either thread
+    void Send_Log(const uint8_t* bytes, int count);
+    void Receive_Log(const uint8_t* bytes, int count);
+    void List_Box_Update(const wxString& text, bool clear_first);
+
+    // --- frames (serial/main_frame_frames.cpp); reception thread
+    // Writes the AT command of `kind` (0..5) and returns its length; 0 for any other kind.
+    uint8_t Build_AT_Command(uint8_t* buffer, uint8_t kind);
+    bool Check_AT_Reply(const uint8_t* bytes, int count);
+    // CRC of m_tx_frame[0..length) stored after it, low byte first; returns length + 2.
+    uint8_t Append_CRC(uint8_t length);
+    bool Check_CRC(const uint8_t* bytes, uint8_t length);
+
+    // --- task machinery (ops/main_frame_tasks.cpp, serial/receive_thread.cpp)
+    Receive_Thread* Create_Thread();
+    // Reception thread: the step function of the task kind in m_command.
+    void Run_Task_Step(uint8_t* bytes, int count);
+    void Delay_Time_Out_Task();
+    void Show_Message();
+    // The text of a result code in the current language; null for an unknown code.
+    const wxString* Result_Text(int code) const;
+
+    // --- delay-mode catalogue (ops/main_frame_modes.cpp)
+    void Init_Tree_Ctrl_Data();
+    void Tree_Ctrl_Select_Changed(wxTreeEvent& event);
+    void ComboBox_Show_Tips(wxCommandEvent& event);
+
+    // --- state, in declaration order of the window's data model
+    std::map<uint16_t, bool> m_query_map_a;   // addresses still waiting for confirmation
+    std::map<uint16_t, uint8_t> m_query_map_b; // values read back by the configuration query
+    wxString m_port_name;
+    int32_t m_baud_rate = 115200;
+    uint8_t m_tx_frame[129] = {};
+    uint8_t m_retry_counts[20] = {};
+    uint8_t m_work_area[128] = {};
+    std::atomic<int32_t> m_result_code{0};
+    // High byte: task kind (0 idle, 1 connect, 2 configuration, 3 output, 4 input,
+    // 5 firmware); low byte: step. The window thread writes it only while it is 0 and the
+    // port is closed, and at close; otherwise only the reception thread does.
+    std::atomic<uint16_t> m_command{0};
+    std::atomic<int32_t> m_variant{0};
+    std::atomic<int32_t> m_query_stage{0};
+    std::atomic<char> m_output_state{'0'};
+    std::unique_ptr<uint8_t[]> m_firmware_image;
+    std::atomic<int32_t> m_buffer_size{256};
+    std::atomic<int32_t> m_progress{0};
+    int32_t m_custom_version = 0;
+    Language* m_language = nullptr;
+    Serial_Port* m_serial_port = nullptr;
+    Receive_Thread* m_receive_thread = nullptr;
+    Custom_Firm_Dialog* m_custom_firm_dialog = nullptr;
+
+    wxMenuBar* m_menu_bar = nullptr;
+    wxMenu* m_menu_help = nullptr;
+    wxStatusBar* m_status_bar = nullptr;
+    wxGauge* m_gauge = nullptr;
+    wxPanel* m_panel = nullptr;
+    wxTreeCtrl* m_tree_modes = nullptr;
+    wxStaticText* m_st_serial_port = nullptr;
+    wxComboBox* m_cbb_serial = nullptr;
+    wxRadioButton* m_rb_ttl = nullptr;
+    wxRadioButton* m_rb_usb = nullptr;
+    wxStaticText* m_st_input_polarity = nullptr;
+    wxComboBox* m_cbb_input_polarity = nullptr;
+    wxStaticText* m_st_output_polarity = nullptr;
+    wxComboBox* m_cbb_output_polarity = nullptr;
+    wxStaticText* m_st_delay_mode = nullptr;
+    wxTextCtrl* m_tc_delay_mode = nullptr;
+    wxStaticText* m_st_delay_a = nullptr;
+    wxComboBox* m_cbb_time_base_a = nullptr;
+    wxTextCtrl* m_tc_delay_a = nullptr;
+    wxStaticText* m_st_range_a = nullptr;
+    wxStaticText* m_st_delay_c = nullptr;
+    wxComboBox* m_cbb_time_base_c = nullptr;
+    wxTextCtrl* m_tc_delay_c = nullptr;
+    wxStaticText* m_st_range_c = nullptr;
+    wxStaticText* m_st_loop_l = nullptr;
+    wxTextCtrl* m_tc_loop_l = nullptr;
+    wxStaticText* m_st_range_l = nullptr;
+    wxStaticText* m_st_clock_calibration = nullptr;
+    wxTextCtrl* m_tc_clock_calibration = nullptr;
+    wxStaticText* m_st_range_clock = nullptr;
+    wxButton* m_btn_connect = nullptr;
+    wxButton* m_btn_read_configs = nullptr;
+    wxButton* m_btn_write_configs = nullptr;
+    wxBitmapButton* m_bmp_output = nullptr;
+    wxButton* m_btn_read_output = nullptr;
+    wxButton* m_btn_write_output = nullptr;
+    wxStaticBitmap* m_bmp_input = nullptr;
+    wxButton* m_btn_read_input = nullptr;
+    wxButton* m_btn_trigger = nullptr;
+    wxButton* m_btn_standard_firmware = nullptr;
+    wxButton* m_btn_quick_firmware = nullptr;
+    wxButton* m_btn_custom_firmware = nullptr;
+    wxListBox* m_lb_log = nullptr;
+    wxMessageDialog* m_message_dialog = nullptr;
+    // Time of the last transmission, accepted reply, resend or restart, in whole seconds
+    // of the wall clock: the base of every time-out. Shared with the reception thread.
+    std::atomic<long long> m_last_time{0};
+
+private:
+    void Append_Log_Line(const wxString& line, bool clear_first);
+    void Stamp_Last_Time();
+    // Asks the reception thread to end and waits until it has.
+    void Stop_Receive_Thread();
+
+    wxDECLARE_EVENT_TABLE();
+};

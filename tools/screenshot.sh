@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Starts the tool under Xvfb in English and in Chinese and saves a picture of each window to
+# build/screenshots/ (english.png, chinese.png), so the layout can be seen without a desktop.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+# shellcheck source=tools/setup/packages.sh
+source tools/setup/packages.sh
+p8_install_packages "${P8_PACKAGES[@]}" x11-apps imagemagick
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target p8r5262-utility
+mkdir -p build/screenshots
+
+shoot() { # locale name
+    local locale=$1 name=$2 ports
+    ports=$(mktemp -d)
+    xvfb-run -a -s "-screen 0 1024x800x24" bash -c '
+        P8R5262_PORT_DIR="$1" LANG="$2" LC_ALL="$2" ./build/p8r5262-utility &
+        pid=$!
+        for _ in $(seq 100); do
+            xdotool search --onlyvisible --name "P8R5262" >/dev/null 2>&1 && break
+            sleep 0.1
+        done
+        sleep 1.5
+        xwd -root -silent | convert xwd:- "$3"
+        kill $pid; wait $pid 2>/dev/null || true
+    ' _ "$ports" "$locale" "build/screenshots/$name.png"
+    rm -rf "$ports"
+    echo "build/screenshots/$name.png"
+}
+shoot en_US.UTF-8 english
+shoot zh_CN.UTF-8 chinese
