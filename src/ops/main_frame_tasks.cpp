@@ -1,9 +1,10 @@
-// The machinery every operation shares: dispatching the step of the running task, the
-// time-out and resend rule, and showing results.
+// The machinery every operation shares: starting one, dispatching the step of the running
+// task, the time-out and resend rule, finishing, and showing results.
 #include "ui/main_frame.h"
 
 #include <wx/datetime.h>
 #include <wx/gauge.h>
+#include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
 
@@ -11,23 +12,136 @@
 #include "serial/serial_port.h"
 #include "ui/language.h"
 
+namespace
+{
+constexpr int No_Parity = 0;
+constexpr int Eight_Bits = 8;
+constexpr int One_Stop_Bit = 0;
+} // namespace
+
+bool Main_Frame::Start_Operation(uint16_t start)
+try
+{
+    if (m_command.load() != 0 || m_serial_port->Is_Open())
+        return false;
+    m_task_port_name = m_port_name.ToStdString();
+    if (m_serial_port->Open(m_task_port_name, m_baud_rate, No_Parity, Eight_Bits, One_Stop_Bit))
+        m_command = start;
+    else
+        m_result_code = -200;
+    m_lb_log->Clear();
+    m_status_bar->SetStatusText(wxEmptyString, 1);
+    return true;
+}
+P8_INTERNAL_FAILURE
+
 void Main_Frame::Run_Task_Step(uint8_t* bytes, int count)
 try
 {
     switch (m_command.load() >> 8)
     {
+    case 1:
+        Connect_Module_Task(bytes, count);
+        break;
+    case 3:
+        Output_Write_Read_Task(bytes, count);
+        break;
+    case 4:
+        Input_Read_Task(bytes, count);
+        break;
     default:
-        // kind 0 (idle) and unknown kinds: nothing to drive
-        (void)bytes;
-        (void)count;
+        // 0 is idle; unknown kinds drive nothing
         break;
     }
+}
+P8_INTERNAL_FAILURE
+
+void Main_Frame::Finish_Task(int32_t result)
+try
+{
+    m_result_code = result;
+    m_serial_port->Close();
+    m_variant = 0;
+    m_command = 0;
+    m_query_stage = 0;
+}
+P8_INTERNAL_FAILURE
+
+void Main_Frame::Stamp_Last_Time()
+{
+    m_last_time = static_cast<long long>(wxDateTime::Now().GetTicks());
+}
+
+bool Main_Frame::Time_Expired() const
+{
+    const long long now = static_cast<long long>(wxDateTime::Now().GetTicks());
+    return (now - m_last_time.load()) * 1000 > 2000;
+}
+
+void Main_Frame::Reopen_Port(int32_t baud_rate)
+try
+{
+    m_serial_port->Close();
+    wxMilliSleep(100);
+    // A port that does not come back is not reported here: the next expiries count it.
+    m_serial_port->Open(m_task_port_name, baud_rate, No_Parity, Eight_Bits, One_Stop_Bit);
 }
 P8_INTERNAL_FAILURE
 
 void Main_Frame::Delay_Time_Out_Task()
 try
 {
+    // The configuration's register read-back has a rule of its own.
+    if (m_query_stage.load() != 0 && Time_Expired())
+    {
+        if (m_retry_counts[0] > 3)
+        {
+            m_retry_counts[0] = 0;
+            Finish_Task(-204);
+            return;
+        }
+        Reopen_Port(115200);
+        ++m_retry_counts[0];
+        m_query_stage = 2;
+        Stamp_Last_Time();
+    }
+
+    const uint16_t command = m_command.load();
+    if (command == 0 || !Time_Expired())
+        return;
+    const int kind = command >> 8;
+    if (kind >= static_cast<int>(sizeof m_retry_counts))
+        return;
+    if (m_retry_counts[kind] > 3)
+    {
+        m_retry_counts[kind] = 0;
+        Finish_Task(-204);
+        Stamp_Last_Time();
+        return;
+    }
+    // These steps wait for a restarted module themselves.
+    if (command == 0x0203 || command == 0x0506)
+        return;
+
+    Reopen_Port(m_baud_rate);
+    uint16_t resend = command;
+    switch (kind)
+    {
+    case 1: resend = 0x0102; break;
+    case 2: resend = 0x0205; break;
+    case 3: resend = 0x0303; break;
+    case 4: resend = 0x0403; break;
+    case 5:
+        if (command == 0x0505)
+            resend = 0x0504;
+        else if (command == 0x0508)
+            resend = 0x0507;
+        break;
+    default: break;
+    }
+    m_command = resend;
+    ++m_retry_counts[kind];
+    Stamp_Last_Time();
 }
 P8_INTERNAL_FAILURE
 

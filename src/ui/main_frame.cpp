@@ -20,10 +20,18 @@ wxBEGIN_EVENT_TABLE(Main_Frame, wxFrame)
     EVT_THREAD(ID_THREAD_PROGRESS, Main_Frame::On_Thread_Event)
     EVT_THREAD(ID_THREAD_CONFIGS, Main_Frame::On_Thread_Event)
     EVT_THREAD(ID_THREAD_IO_STATE, Main_Frame::On_Thread_Event)
+    EVT_BUTTON(ID_BTN_CONNECT, Main_Frame::Module_Read)
+    EVT_BUTTON(ID_BMP_OUTPUT, Main_Frame::Coil_Bitmap_Click)
+    EVT_BUTTON(ID_BTN_READ_OUTPUT, Main_Frame::Output_Write_Read)
+    EVT_BUTTON(ID_BTN_WRITE_OUTPUT, Main_Frame::Output_Write_Read)
+    EVT_BUTTON(ID_BTN_READ_INPUT, Main_Frame::Input_Read)
+    EVT_BUTTON(ID_BTN_TRIGGER, Main_Frame::Input_Read)
     EVT_TREE_SEL_CHANGED(ID_TREE_MODES, Main_Frame::Tree_Ctrl_Select_Changed)
     EVT_COMBOBOX(ID_CBB_INPUT_POLARITY, Main_Frame::ComboBox_Show_Tips)
     EVT_COMBOBOX(ID_CBB_OUTPUT_POLARITY, Main_Frame::ComboBox_Show_Tips)
     EVT_COMBOBOX_DROPDOWN(ID_CBB_SERIAL, Main_Frame::CBB_Serial_Drop_Down)
+    EVT_MENU(ID_MENU_INTRO, Main_Frame::Help_Menu_Intro)
+    EVT_MENU(ID_MENU_MACRO, Main_Frame::Help_Menu_Macro)
     EVT_RADIOBUTTON(ID_RB_USB, Main_Frame::Communication_Way_Selected)
     EVT_RADIOBUTTON(ID_RB_TTL, Main_Frame::Communication_Way_Selected)
     EVT_CLOSE(Main_Frame::On_Close)
@@ -137,8 +145,3 @@ try
     }
 }
 P8_INTERNAL_FAILURE
-
-void Main_Frame::Stamp_Last_Time()
-{
-    m_last_time = static_cast<long long>(wxDateTime::Now().GetTicks());
-}

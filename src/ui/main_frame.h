@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 
 #include <wx/arrstr.h>
 #include <wx/frame.h>
@@ -87,6 +88,9 @@ enum
 
 // The version label of status-bar field 0.
 inline constexpr const char* Version_Label = "K3V7-1.0.1.20211217";
+// The maker's website, shown and opened by the link of the introduction dialog. The one
+// place to change it.
+inline constexpr const char* Maker_Website = "https://www.vornelt.example/";
 
 class Main_Frame : public wxFrame
 {
@@ -133,17 +137,49 @@ public:
     void Show_Message();
     // The text of a result code in the current language; null for an unknown code.
     const wxString* Result_Text(int code) const;
+    // Window thread, after the operation's own checks: starts task word `start` unless an
+    // operation runs or the port is open (then nothing happens: returns false). A port that
+    // does not open gives -200. Empties the log and status field 1 whenever it got that far.
+    bool Start_Operation(uint16_t start);
+    // Reception thread: ends the running task with `result`, port closed.
+    void Finish_Task(int32_t result);
+    // Reception thread: closes the port, waits 100 ms and opens it again.
+    void Reopen_Port(int32_t baud_rate);
+    void Stamp_Last_Time();
+    // Whole seconds since the last activity are more than 2 (more than 2000 ms).
+    bool Time_Expired() const;
+
+    // --- connection (ops/main_frame_connect.cpp)
+    void Module_Read(wxCommandEvent& event);
+    void Connect_Module_Task(uint8_t* bytes, int count);
+
+    // --- input and output (ops/main_frame_io.cpp)
+    void Input_Read(wxCommandEvent& event);
+    void Input_Read_Task(uint8_t* bytes, int count);
+    void Output_Write_Read(wxCommandEvent& event);
+    void Output_Write_Read_Task(uint8_t* bytes, int count);
+    void Coil_Bitmap_Click(wxCommandEvent& event);
 
     // --- delay-mode catalogue (ops/main_frame_modes.cpp)
     void Init_Tree_Ctrl_Data();
     void Tree_Ctrl_Select_Changed(wxTreeEvent& event);
     void ComboBox_Show_Tips(wxCommandEvent& event);
 
+    // --- configuration input (ops/main_frame_validate.cpp)
+    // 0 when the configuration fields may be used, else 1..9: the first failed check
+    // (result code -4 - n).
+    int Validate_Configs();
+
+    // --- help menu (ops/main_frame_help.cpp)
+    void Help_Menu_Intro(wxCommandEvent& event);
+    void Help_Menu_Macro(wxCommandEvent& event);
+
     // --- state, in declaration order of the window's data model
     std::map<uint16_t, bool> m_query_map_a;   // addresses still waiting for confirmation
     std::map<uint16_t, uint8_t> m_query_map_b; // values read back by the configuration query
     wxString m_port_name;
-    int32_t m_baud_rate = 115200;
+    // Written by the port check on every click, read by the reception thread on a resend.
+    std::atomic<int32_t> m_baud_rate{115200};
     uint8_t m_tx_frame[129] = {};
     uint8_t m_retry_counts[20] = {};
     uint8_t m_work_area[128] = {};
@@ -211,10 +247,13 @@ public:
     // Time of the last transmission, accepted reply, resend or restart, in whole seconds
     // of the wall clock: the base of every time-out. Shared with the reception thread.
     std::atomic<long long> m_last_time{0};
+    // The port name of the running operation, for the reception thread's reopens. Set with
+    // the task word by the window thread (hand-over rule), so a click during an operation
+    // that rewrites m_port_name never races with a reopen.
+    std::string m_task_port_name;
 
 private:
     void Append_Log_Line(const wxString& line, bool clear_first);
-    void Stamp_Last_Time();
     // Asks the reception thread to end and waits until it has.
     void Stop_Receive_Thread();
 

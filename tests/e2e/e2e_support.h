@@ -1,0 +1,65 @@
+#pragma once
+// End-to-end fixtures: the real window, the real reception thread and a module on a real
+// pseudo-terminal — the simulator, or a scripted peer where a test needs replies the
+// simulator would never give.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/module_simulator.h"
+#include "ui/ui_test_support.h"
+
+namespace e2e
+{
+// A window with a module simulator linked as COM1 in the window's port folder; the port
+// field already holds "COM1".
+class Module_Test : public ui_test::Frame_Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Clicks a button the way wx delivers it: a wxEVT_BUTTON from that control.
+    void Click(int id);
+    // Runs the event loop until no operation runs and no result waits, at most timeout_ms.
+    bool Wait_Idle(int timeout_ms);
+    // The log lines as shown.
+    std::vector<std::string> Log() const;
+    // Requests the simulator received, as text.
+    std::vector<std::string> Requests() const;
+    // Makes the first expiry of the next operation happen at once (as after a long pause)
+    // or not at all (as right after another exchange).
+    void Last_Activity_Long_Ago();
+    void Last_Activity_Now();
+
+    std::unique_ptr<Module_Simulator> sim;
+};
+
+// A peer of our own on a pseudo-terminal linked as dir/COMn: every request (a CR LF ended
+// text) is passed to `answer`, whose non-empty result is written back as one burst.
+class Scripted_Peer
+{
+public:
+    Scripted_Peer(const std::string& dir, int port,
+                  std::function<std::string(const std::string& request)> answer);
+    ~Scripted_Peer();
+    std::vector<std::string> Requests() const;
+    // Writes bytes to the tool unasked, as one burst.
+    void Send(const std::string& bytes);
+
+private:
+    void Run();
+    int m_master = -1;
+    std::string m_link;
+    std::function<std::string(const std::string&)> m_answer;
+    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_requests;
+    std::thread m_thread;
+};
+} // namespace e2e

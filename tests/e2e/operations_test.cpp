@@ -1,0 +1,316 @@
+// Connect Module, input and output against the module simulator, through the real window,
+// reception thread and pseudo-terminals.
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <wx/bmpbuttn.h>
+#include <wx/combobox.h>
+#include <wx/radiobut.h>
+#include <wx/statbmp.h>
+#include <wx/statusbr.h>
+
+#include "e2e/e2e_support.h"
+#include "resources/pictures.h"
+#include "serial/serial_port.h"
+
+namespace
+{
+using e2e::Module_Test;
+using ui_test::Expect_Message_Box;
+using ui_test::Wait_Until;
+using Clock = std::chrono::steady_clock;
+
+bool Same_Picture(const wxBitmap& shown, const char* const* xpm)
+{
+    const wxImage a = shown.ConvertToImage();
+    const wxImage b = wxBitmap(xpm).ConvertToImage();
+    return a.GetSize() == b.GetSize() &&
+           std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
+}
+
+bool Ends_With(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Times at which the simulator received each request.
+std::vector<Clock::time_point> Request_Times(const Module_Simulator& sim)
+{
+    std::vector<Clock::time_point> times;
+    for (const auto& entry : sim.Record())
+        if (entry.is_request)
+            times.push_back(entry.time);
+    return times;
+}
+
+TEST_F(Module_Test, ConnectLogsTheExchangeAndReportsSuccessWithoutABox)
+{
+    wxTestingModalHook no_box_expected;
+    Click(ID_BTN_CONNECT);
+    ASSERT_TRUE(Wait_Idle(8000));
+    no_box_expected.CheckUnmetExpectations();
+
+    const auto log = Log();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_TRUE(Ends_With(log[0], "  TX >> AT\r\n")) << log[0];
+    EXPECT_TRUE(Ends_With(log[1], "  RX << \r\nOK\r\n")) << log[1];
+    EXPECT_TRUE(Ends_With(log[2], "  Connect Module successful")) << log[2];
+    EXPECT_EQ(frame->m_status_bar->GetStatusText(1), "Connect Module successful");
+    EXPECT_FALSE(frame->m_serial_port->Is_Open());
+    EXPECT_EQ(Requests(), std::vector<std::string>{"AT\r\n"});
+}
+
+// A module that never gives an acceptable answer gets the request 4 times when the
+// operation starts long after the last activity (the first expiry reopens the port before
+// anything is sent) and 5 times when it starts right after one; 2 to 3 s apart; then the
+// resend-limit box, and the port is closed.
+struct Resend_Case
+{
+    bool answer_error;
+    bool long_ago;
+    size_t sends;
+};
+
+class Resend_Limit : public Module_Test, public ::testing::WithParamInterface<Resend_Case>
+{
+};
+
+TEST_P(Resend_Limit, GivesUpAfterTheFifthExpiry)
+{
+    const Resend_Case c = GetParam();
+    if (c.answer_error)
+        sim->Set_AT_Error(true);
+    else
+        sim->Set_Silent(true);
+    if (c.long_ago)
+        Last_Activity_Long_Ago();
+    else
+        Last_Activity_Now();
+
+    wxString message;
+    wxTEST_DIALOG(
+        {
+            Click(ID_BTN_TRIGGER);
+            Wait_Until([this] { return frame->m_command.load() == 0; }, 20000);
+            Wait_Until([this] { return frame->m_result_code.load() == 0; }, 2000);
+        },
+        Expect_Message_Box(wxID_OK, &message));
+    EXPECT_EQ(message, "The number of resent data exceeds the limit");
+    EXPECT_FALSE(frame->m_serial_port->Is_Open());
+
+    const auto times = Request_Times(*sim);
+    ASSERT_EQ(times.size(), c.sends);
+    for (size_t i = 1; i < times.size(); ++i)
+    {
+        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(times[i] - times[i - 1]);
+        EXPECT_GE(gap.count(), 2000) << "between sends " << i << " and " << i + 1;
+        EXPECT_LE(gap.count(), 3300) << "between sends " << i << " and " << i + 1;
+    }
+    for (const std::string& request : Requests())
+        EXPECT_EQ(request, "AT+TRG\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Module_Test, Resend_Limit,
+                         ::testing::Values(Resend_Case{false, true, 4}, Resend_Case{true, true, 4},
+                                           Resend_Case{false, false, 5}),
+                         [](const ::testing::TestParamInfo<Resend_Case>& info) {
+                             return std::string(info.param.answer_error ? "ErrorAnswers" : "Silent") +
+                                    (info.param.long_ago ? "StartedLongAfter" : "StartedRightAfter");
+                         });
+
+TEST_F(Module_Test, AnAnswerToTheThirdResendLetsTheOperationFinish)
+{
+    sim->Set_Silent(true);
+    Last_Activity_Long_Ago();
+    Click(ID_BTN_READ_INPUT);
+    // first send, then two resends unanswered; the third resend is answered
+    ASSERT_TRUE(sim->Wait_For_Requests(3, std::chrono::seconds(12)));
+    sim->Set_Input_State('1');
+    sim->Set_Silent(false);
+    ASSERT_TRUE(Wait_Idle(8000));
+    EXPECT_EQ(Requests().size(), 4u);
+    EXPECT_EQ(frame->m_status_bar->GetStatusText(1), "Read Input successful");
+    EXPECT_TRUE(Same_Picture(frame->m_bmp_input->GetBitmap(), Coil_On_Image));
+}
+
+TEST_F(Module_Test, AWellFramedUnexpectedAnswerPostponesTheTimeOut)
+{
+    // While Read Output waits for "+OUT:", an "OK" every 1.5 s is accepted (the time-out
+    // starts again) but ends nothing: the request is never resent.
+    sim.reset();
+    e2e::Scripted_Peer peer(port_dir, 1, [](const std::string&) { return std::string(); });
+    Last_Activity_Now();
+    Click(ID_BTN_READ_OUTPUT);
+    ASSERT_TRUE(Wait_Until([&] { return peer.Requests().size() == 1; }, 3000));
+    for (int i = 0; i < 4; ++i)
+    {
+        ui_test::Process_Events(1500);
+        peer.Send("\r\nOK\r\n");
+    }
+    ui_test::Process_Events(500);
+    EXPECT_EQ(peer.Requests().size(), 1u);
+    EXPECT_EQ(frame->m_command.load(), 0x0304);
+    EXPECT_EQ(frame->m_retry_counts[3], 0);
+
+    // Without them the request goes out again within 3 s.
+    ASSERT_TRUE(Wait_Until([&] { return peer.Requests().size() == 2; }, 3500));
+    EXPECT_EQ(peer.Requests()[1], "AT+OUT?\r\n");
+}
+
+TEST_F(Module_Test, InputAndOutputStates)
+{
+    // +PIN:1 lights the input picture.
+    sim->Set_Input_State('1');
+    Click(ID_BTN_READ_INPUT);
+    ASSERT_TRUE(Wait_Idle(8000));
+    EXPECT_TRUE(Same_Picture(frame->m_bmp_input->GetBitmap(), Coil_On_Image));
+    EXPECT_EQ(frame->m_status_bar->GetStatusText(1), "Read Input successful");
+
+    // A write right after start sends "AT+OUT=0".
+    Click(ID_BTN_WRITE_OUTPUT);
+    ASSERT_TRUE(Wait_Idle(8000));
+    EXPECT_EQ(Requests().back(), "AT+OUT=0\r\n");
+    EXPECT_EQ(frame->m_status_bar->GetStatusText(1), "Write Output successful");
+
+    // +OUT:1 lights the coil and the next write sends that state.
+    sim->Set_Output_State('1');
+    Click(ID_BTN_READ_OUTPUT);
+    ASSERT_TRUE(Wait_Idle(8000));
+    EXPECT_EQ(frame->m_output_state.load(), '1');
+    EXPECT_TRUE(Same_Picture(frame->m_bmp_output->GetBitmapLabel(), Coil_On_Image));
+
+    // +OUT:7 is stored as is, changes no picture, and a write then sends "AT+OUT=0".
+    sim->Set_Output_State('7');
+    Click(ID_BTN_READ_OUTPUT);
+    ASSERT_TRUE(Wait_Idle(8000));
+    EXPECT_EQ(frame->m_output_state.load(), '7');
+    EXPECT_TRUE(Same_Picture(frame->m_bmp_output->GetBitmapLabel(), Coil_On_Image));
+    Click(ID_BTN_WRITE_OUTPUT);
+    ASSERT_TRUE(Wait_Idle(8000));
+    EXPECT_EQ(Requests().back(), "AT+OUT=0\r\n");
+
+    // The coil: from '7' a click darkens it and chooses '0'; two clicks from '0' return to off.
+    Click(ID_BMP_OUTPUT);
+    EXPECT_EQ(frame->m_output_state.load(), '0');
+    Click(ID_BMP_OUTPUT);
+    EXPECT_EQ(frame->m_output_state.load(), '1');
+    EXPECT_TRUE(Same_Picture(frame->m_bmp_output->GetBitmapLabel(), Coil_On_Image));
+    Click(ID_BMP_OUTPUT);
+    EXPECT_EQ(frame->m_output_state.load(), '0');
+    EXPECT_TRUE(Same_Picture(frame->m_bmp_output->GetBitmapLabel(), Coil_Off_Image));
+
+    Click(ID_BTN_TRIGGER);
+    ASSERT_TRUE(Wait_Idle(8000));
+    EXPECT_EQ(Requests().back(), "AT+TRG\r\n");
+    EXPECT_EQ(frame->m_status_bar->GetStatusText(1), "Manual Trigger successful");
+}
+
+TEST_F(Module_Test, TtlOpensThePortAt1500BaudAndUsbAt115200)
+{
+    struct Way
+    {
+        wxRadioButton* button;
+        int id;
+        uint32_t baud;
+    } ways[] = {{frame->m_rb_ttl, ID_RB_TTL, 1500}, {frame->m_rb_usb, ID_RB_USB, 115200}};
+    for (const Way& way : ways)
+    {
+        way.button->SetValue(true);
+        wxCommandEvent chosen(wxEVT_RADIOBUTTON, way.id);
+        frame->GetEventHandler()->ProcessEvent(chosen);
+        sim->Clear_Record();
+        Click(ID_BTN_CONNECT);
+        ASSERT_TRUE(Wait_Idle(8000));
+        const auto record = sim->Record();
+        ASSERT_FALSE(record.empty());
+        EXPECT_EQ(record.front().speed.output, way.baud);
+        EXPECT_EQ(record.front().speed.input, way.baud);
+    }
+}
+
+TEST_F(Module_Test, PortErrorsComeBeforeAnyInputOutput)
+{
+    struct Case
+    {
+        const char* port;
+        const char* message;
+    } cases[] = {
+        {"", "Serial port cannot be empty "},
+        {"com3", "The serial port number is error. Obtain the serial port number again"},
+        {"None", "The serial port number is error. Obtain the serial port number again"},
+        {"COM7", "Serial port does not exist or is occupied"},
+    };
+    for (const Case& c : cases)
+    {
+        frame->m_cbb_serial->SetValue(c.port);
+        wxString message;
+        wxTEST_DIALOG(
+            {
+                Click(ID_BTN_READ_INPUT);
+                Wait_Idle(3000);
+            },
+            Expect_Message_Box(wxID_OK, &message));
+        EXPECT_EQ(message, c.message) << c.port;
+        EXPECT_EQ(frame->m_command.load(), 0);
+    }
+    EXPECT_EQ(sim->Request_Count(), 0u);
+
+    // A port held by another program: -200, nothing sent.
+    const int holder = open(sim->Link_Path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    frame->m_cbb_serial->SetValue("COM1");
+    wxString message;
+    wxTEST_DIALOG(
+        {
+            Click(ID_BTN_CONNECT);
+            Wait_Idle(3000);
+        },
+        Expect_Message_Box(wxID_OK, &message));
+    close(holder);
+    EXPECT_EQ(message, "Serial port does not exist or is occupied");
+    EXPECT_EQ(sim->Request_Count(), 0u);
+}
+
+TEST_F(Module_Test, ClicksDuringAnOperationDoNothingButAnEmptyPortIsStillReported)
+{
+    sim->Set_Silent(true);
+    Last_Activity_Now();
+    Click(ID_BTN_READ_OUTPUT);
+    ASSERT_TRUE(sim->Wait_For_Requests(1, std::chrono::seconds(3)));
+    const uint16_t running = frame->m_command.load();
+    Click(ID_BTN_TRIGGER);
+    Click(ID_BTN_CONNECT);
+    ui_test::Process_Events(300);
+    EXPECT_EQ(frame->m_command.load() >> 8, 3);
+    EXPECT_EQ(sim->Request_Count(), 1u);
+    (void)running;
+
+    frame->m_cbb_serial->SetValue("");
+    wxString message;
+    wxTEST_DIALOG(
+        {
+            Click(ID_BTN_TRIGGER);
+            Wait_Until([this] { return frame->m_result_code.load() == 0; }, 2000);
+        },
+        Expect_Message_Box(wxID_OK, &message));
+    EXPECT_EQ(message, "Serial port cannot be empty ");
+    EXPECT_EQ(frame->m_command.load() >> 8, 3);
+}
+
+TEST_F(Module_Test, ClosingDuringAnOperationEndsItAtOnceWithoutAMessage)
+{
+    sim->Set_Silent(true);
+    Click(ID_BTN_READ_INPUT);
+    ASSERT_TRUE(sim->Wait_For_Requests(1, std::chrono::seconds(5)));
+    wxTestingModalHook no_box_expected;
+    const auto start = Clock::now();
+    Close_Frame();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    EXPECT_LT(elapsed.count(), 500);
+    no_box_expected.CheckUnmetExpectations();
+    // The thread is joined by the close: only this test's own threads remain.
+}
+} // namespace
