@@ -2,17 +2,24 @@
 # Installs what is missing, builds, and runs every test (window tests under Xvfb).
 #   ./test.sh              normal build and all tests
 #   ./test.sh --sanitize   the same suite built with ThreadSanitizer, then AddressSanitizer
+#   ./test.sh --fuzz [S]   the libFuzzer targets (clang, ASan+UBSan), S seconds each (60)
 set -euo pipefail
 cd "$(dirname "$0")"
 # shellcheck source=tools/setup/packages.sh
 source tools/setup/packages.sh
 
 mode="normal"
-for arg in "$@"; do
-    case "$arg" in
+fuzz_seconds=60
+while [ $# -gt 0 ]; do
+    case "$1" in
         --sanitize) mode="sanitize" ;;
-        *) echo "unknown option: $arg" >&2; exit 2 ;;
+        --fuzz)
+            mode="fuzz"
+            if [ $# -gt 1 ] && [[ "$2" =~ ^[0-9]+$ ]]; then fuzz_seconds=$2; shift; fi
+            ;;
+        *) echo "unknown option: $1" >&2; exit 2 ;;
     esac
+    shift
 done
 
 p8_install_packages "${P8_PACKAGES[@]}"
@@ -28,8 +35,30 @@ run_suite() { # build_dir [cmake options...]
         ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300
 }
 
+run_fuzzers() {
+    p8_install_packages clang-14 libclang-rt-14-dev
+    CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DP8_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+    local targets=(fuzz_at_reply fuzz_frames fuzz_config_block)
+    cmake --build build-fuzz -j"$jobs" --target "${targets[@]}"
+    local target failed=0
+    for target in "${targets[@]}"; do
+        mkdir -p "build-fuzz/corpus/$target" "build-fuzz/crashes/$target"
+        echo "== $target, ${fuzz_seconds} s"
+        if ! "build-fuzz/$target" -max_total_time="$fuzz_seconds" -max_len=1024 \
+            -artifact_prefix="build-fuzz/crashes/$target/" "build-fuzz/corpus/$target" \
+            2>"build-fuzz/$target.log"; then
+            failed=1
+            tail -n 30 "build-fuzz/$target.log"
+        fi
+        grep -E "^Done [0-9]+ runs" "build-fuzz/$target.log" || true
+    done
+    return $failed
+}
+
 case "$mode" in
     normal) run_suite build ;;
+    fuzz) run_fuzzers ;;
     sanitize)
         TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_suite build-tsan -DP8_SANITIZE=thread
         ASAN_OPTIONS="detect_leaks=0" run_suite build-asan -DP8_SANITIZE=address
