@@ -8,3 +8,5 @@ extern const char* const* const Window_Icon_Image;
 extern const char* const* const Coil_On_Image;
 // 30 x 30, transparent and black: the lamp dark.
 extern const char* const* const Coil_Off_Image;
+// 120 x 120, 250 colours, two characters per pixel: the maker's logo (introduction dialog).
+extern const char* const* const Logo_Image;

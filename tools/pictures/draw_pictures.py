@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the program's small pictures and writes them as XPM (one character per pixel).
+"""Draws the program's small pictures and writes them as XPM (one character per pixel, two
+for the logo, whose 250 colours do not fit in one).
 
 Run once after changing a drawing; the .xpm files it writes are committed and compiled in:
     python3 tools/pictures/draw_pictures.py src/resources
@@ -49,25 +50,36 @@ def reduce_palette(pixels, target):
     return [[None if p is None else mapping[p] for p in row] for row in pixels]
 
 
-def write_xpm(path, name, pixels):
+def symbol(index, cpp):
+    """The `index`-th pixel symbol of `cpp` characters."""
+    if cpp == 1:
+        return CHARS[index]
+    if cpp == 2:
+        return CHARS[index // len(CHARS)] + CHARS[index % len(CHARS)]
+    raise ValueError("1 or 2 characters per pixel")
+
+
+def write_xpm(path, name, pixels, cpp=1):
     h, w = len(pixels), len(pixels[0])
     colours = sorted({p for row in pixels for p in row if p is not None})
     transparent = any(p is None for row in pixels for p in row)
+    if len(colours) + transparent > len(CHARS) ** cpp:
+        raise ValueError(f"{name}: too many colours for {cpp} character(s) per pixel")
     symbols = {}
     lines = []
     idx = 0
     if transparent:
-        symbols[None] = CHARS[idx]
-        lines.append(f'"{CHARS[idx]} c None",')
+        symbols[None] = symbol(idx, cpp)
+        lines.append(f'"{symbols[None]} c None",')
         idx += 1
     for c in colours:
-        symbols[c] = CHARS[idx]
-        lines.append('"%s c #%02X%02X%02X",' % (CHARS[idx], *c))
+        symbols[c] = symbol(idx, cpp)
+        lines.append('"%s c #%02X%02X%02X",' % (symbols[c], *c))
         idx += 1
     with open(path, "w") as f:
         f.write("/* XPM */\n")
         f.write(f"static const char* const {name}[] = {{\n")
-        f.write(f'"{w} {h} {len(symbols)} 1",\n')
+        f.write(f'"{w} {h} {len(symbols)} {cpp}",\n')
         f.write("\n".join(lines) + "\n")
         rows = ['"' + "".join(symbols[p] for p in row) + '"' for row in pixels]
         f.write(",\n".join(rows) + "\n};\n")
@@ -116,6 +128,93 @@ def lamp(filled):
     return pixels
 
 
+# Stroke glyphs of the logo's lettering: polylines in a unit box (x right, y down).
+GLYPHS = {
+    "V": [[(0, 0), (0.5, 1), (1, 0)]],
+    "O": [[(0.5 + 0.5 * math.sin(2 * math.pi * k / 24), 0.5 - 0.5 * math.cos(2 * math.pi * k / 24))
+           for k in range(25)]],
+    "R": [[(0, 1), (0, 0), (0.62, 0), (0.86, 0.07), (0.96, 0.25), (0.86, 0.43), (0.62, 0.5), (0, 0.5)],
+          [(0.5, 0.5), (1, 1)]],
+    "N": [[(0, 1), (0, 0), (1, 1), (1, 0)]],
+    "E": [[(1, 0), (0, 0), (0, 1), (1, 1)], [(0, 0.5), (0.8, 0.5)]],
+    "L": [[(0, 0), (0, 1), (1, 1)]],
+    "T": [[(0, 0), (1, 0)], [(0.5, 0), (0.5, 1)]],
+}
+
+
+def segment_distance(x, y, a, b):
+    ax, ay = a
+    bx, by = b
+    dx, dy = bx - ax, by - ay
+    t = ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)
+    t = max(0.0, min(1.0, t))
+    return math.hypot(x - (ax + t * dx), y - (ay + t * dy))
+
+
+def lettering(text, left, top, width, height, gap, half):
+    """Segments of `text` set in GLYPHS, each glyph `width` x `height` pixels."""
+    segments = []
+    for n, ch in enumerate(text):
+        x0 = left + n * (width + gap)
+        for line in GLYPHS[ch]:
+            pts = [(x0 + half + u * (width - 2 * half), top + half + v * (height - 2 * half)) for u, v in line]
+            segments += list(zip(pts, pts[1:]))
+    return segments
+
+
+def logo():
+    """The maker's mark: a disc shading from blue to green with a white V cut into it and a
+    thin white ring inside its edge, over the name VORNELT in dark blue."""
+    w = h = 120
+    white, blue, green, navy = (255, 255, 255), (16, 84, 196), (30, 168, 84), (18, 46, 104)
+    cx, cy, r = 60.0, 44.0, 38.0
+    v_half = 6.0
+    v_arms = [((44.0, 24.0), (60.0, 64.0)), ((76.0, 24.0), (60.0, 64.0))]
+
+    def disc(x, y):
+        return math.hypot(x - cx, y - cy) <= r
+
+    def cut(x, y):
+        d = math.hypot(x - cx, y - cy)
+        if 32.0 <= d <= 34.0:
+            return True
+        return any(segment_distance(x, y, a, b) <= v_half for a, b in v_arms)
+
+    text = lettering("VORNELT", 12, 92, 10.5, 16, 3.5, 1.35)
+
+    def letters(x, y):
+        if not (10 <= x <= 110 and 90 <= y <= 110):
+            return False
+        return any(segment_distance(x, y, a, b) <= 1.35 for a, b in text)
+
+    disc_c = coverage(w, h, disc)
+    cut_c = coverage(w, h, cut)
+    text_c = coverage(w, h, letters)
+    pixels = []
+    for y in range(h):
+        row = []
+        for x in range(w):
+            # blue at the upper left, green at the lower right, lit a little from above
+            t = max(0.0, min(1.0, ((x - cx) + (y - cy)) / (2.4 * r) + 0.5))
+            body = mix(blue, green, t)
+            light = max(0.0, 1.0 - math.hypot(x - cx + 12, y - cy + 14) / 30.0) * 0.35
+            body = mix(body, white, light)
+            c = mix(white, body, disc_c[y][x] * (1.0 - cut_c[y][x]))
+            row.append(mix(c, navy, text_c[y][x]))
+        pixels.append(row)
+    return pixels
+
+
+def quantise(pixels, at_least):
+    """Coarsest even channel step that still leaves `at_least` colours, so that the nearest-pair
+    merging of reduce_palette has few enough colours to be quick."""
+    for step in (16, 14, 12, 10, 8, 6, 4, 2, 1):
+        out = [[tuple(min(255, round(v / step) * step) for v in p) for p in row] for row in pixels]
+        if len({p for row in out for p in row}) >= at_least:
+            return out
+    raise ValueError("picture has too few colours")
+
+
 def icon():
     w, h = 251, 252
     white, yellow, orange = (255, 255, 255), (255, 214, 10), (242, 118, 0)
@@ -159,6 +258,7 @@ def main():
     print("coil_on", write_xpm(f"{out}/coil_on.xpm", "Coil_On_Xpm", on))
     print("coil_off", write_xpm(f"{out}/coil_off.xpm", "Coil_Off_Xpm", lamp(False)))
     print("window_icon", write_xpm(f"{out}/window_icon.xpm", "Window_Icon_Xpm", reduce_palette(icon(), 18)))
+    print("logo", write_xpm(f"{out}/logo.xpm", "Logo_Xpm", reduce_palette(quantise(logo(), 250), 250), cpp=2))
 
 
 if __name__ == "__main__":
