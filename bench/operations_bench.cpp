@@ -1,0 +1,128 @@
+// End-to-end time of operations against the module simulator, next to the floor the protocol
+// itself sets, through the real window and reception thread. Needs a display (run it under
+// xvfb-run). Prints a table; not a test.
+//
+// An operation started long after the last activity first finds its time expired: the port
+// is closed, 100 ms pass, it is reopened, and only then is the request sent; the reply is
+// complete once 200 ms of silence follow it. So the floor of a one-request operation is
+// 100 ms + request and reply on the line + 200 ms.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/combobox.h>
+#include <wx/datetime.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+
+#include "sim/module_simulator.h"
+#include "ui/main_frame.h"
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+class Bench_App : public wxApp
+{
+public:
+    bool OnInit() override { return true; }
+};
+
+void Pump(int ms)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    do
+    {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    } while (Clock::now() < end);
+}
+
+// Milliseconds from the click to the result shown.
+double Time_Operation(Main_Frame* frame, int button)
+{
+    frame->m_last_time = static_cast<long long>(wxDateTime::Now().GetTicks()) - 10;
+    const auto start = Clock::now();
+    wxCommandEvent click(wxEVT_BUTTON, button);
+    click.SetEventObject(frame->FindWindow(button));
+    frame->GetEventHandler()->ProcessEvent(click);
+    while (frame->m_command.load() != 0 || frame->m_result_code.load() != 0)
+    {
+        wxTheApp->ProcessPendingEvents();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (Clock::now() - start > std::chrono::seconds(20))
+            return -1;
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double Line_Ms(int bytes, int baud)
+{
+    return bytes * 10.0 * 1000.0 / baud;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    char pattern[] = "/tmp/p8-bench-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    setenv("P8R5262_PORT_DIR", dir.c_str(), 1);
+
+    wxApp::SetInstance(new Bench_App());
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
+    {
+        std::fprintf(stderr, "no display: run under xvfb-run\n");
+        return 1;
+    }
+    {
+        Module_Simulator sim(dir, 1);
+        if (!sim.Start())
+            return 1;
+        auto* frame = new Main_Frame();
+        frame->Show();
+        Pump(200);
+        frame->m_cbb_serial->SetValue("COM1");
+
+        struct Operation
+        {
+            const char* name;
+            int button;
+            int request_bytes;
+            int reply_bytes;
+        } operations[] = {
+            {"Connect Module", ID_BTN_CONNECT, 4, 6},
+            {"Read Input", ID_BTN_READ_INPUT, 9, 10},
+        };
+        std::printf("%-16s %6s %10s %10s %10s %10s %8s\n", "operation", "runs", "floor ms", "min ms",
+                    "median ms", "max ms", "over");
+        for (const Operation& op : operations)
+        {
+            std::vector<double> times;
+            for (int i = 0; i < runs; ++i)
+            {
+                times.push_back(Time_Operation(frame, op.button));
+                Pump(20);
+            }
+            std::sort(times.begin(), times.end());
+            const double floor =
+                100.0 + Line_Ms(op.request_bytes, 115200) + Line_Ms(op.reply_bytes, 115200) + 200.0;
+            const double median = times[times.size() / 2];
+            std::printf("%-16s %6d %10.1f %10.1f %10.1f %10.1f %7.1f%%\n", op.name, runs, floor,
+                        times.front(), median, times.back(), (median / floor - 1.0) * 100.0);
+        }
+        frame->Close(true);
+        Pump(100);
+    }
+    wxEntryCleanup();
+    std::filesystem::remove_all(dir);
+    return 0;
+}
