@@ -1,0 +1,19 @@
+#pragma once
+// Port names are "COM0" to "COM49" everywhere in the program; this is the one place that turns
+// such a name into a device path. Anything that is not exactly one of those fifty names maps
+// to nothing, so a typed-in name never reaches the file system.
+
+#include <string>
+
+// The n of "COMn": "COM" followed by decimal digits, no sign, blank or leading zero, value
+// 0..49. -1 for anything else.
+int Port_Number(const std::string& name);
+
+// The device behind a port name, or empty when the name is not one of the fifty.
+// With a port directory (not null, not empty) COMn is <port_dir>/COMn; otherwise COM0-15 are
+// /dev/ttyACM0-15 (USB virtual ports), COM16-31 /dev/ttyUSB0-15 (USB-serial adapters) and
+// COM32-49 /dev/ttyS0-17 (built-in UARTs).
+std::string Port_Path(const std::string& name, const char* port_dir);
+
+// The same with the port directory taken from P8R5262_PORT_DIR.
+std::string Port_Path(const std::string& name);

@@ -1,0 +1,20 @@
+#pragma once
+// Which of the fifty port names can be opened right now, for the port list. The test is the
+// one Open makes, so a port that is listed opens and a port held elsewhere is left out.
+
+#include <string>
+#include <vector>
+
+// Opens a serial device for reading and writing (non-blocking, not as controlling terminal)
+// and makes sure no one else holds it: an exclusive flock on the open file, and the terminal's
+// exclusive mode not already set by another program. (Exclusive mode alone keeps out only
+// unprivileged programs; flock keeps out everyone who asks for it.) Returns the descriptor, or
+// -1 when the device is missing, held, or not a terminal. Nothing is changed on the device.
+int Open_Exclusive(const std::string& path);
+
+// "COM0" to "COM49", in that order, that exist and are held by no one (this program included):
+// each is opened as above and closed at once, with no settings applied and nothing read.
+std::vector<std::string> Probe_Ports(const char* port_dir);
+
+// The same with the port directory taken from P8R5262_PORT_DIR.
+std::vector<std::string> Probe_Ports();
