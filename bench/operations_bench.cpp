@@ -16,12 +16,18 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <wx/app.h>
 #include <wx/combobox.h>
 #include <wx/datetime.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
 
+#include "serial/serial_port.h"
 #include "sim/module_simulator.h"
 #include "ui/main_frame.h"
 
@@ -64,6 +70,25 @@ double Time_Operation(Main_Frame* frame, int button)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+double Process_Cpu_Seconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// CPU of the whole process (the reception thread does all the work; the window thread
+// sleeps) per second of wall time, in percent of one core.
+double Idle_Cpu_Percent(double seconds)
+{
+    const double cpu = Process_Cpu_Seconds();
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    return (Process_Cpu_Seconds() - cpu) / wall * 100.0;
+}
+
 double Line_Ms(int bytes, int baud)
 {
     return bytes * 10.0 * 1000.0 / baud;
@@ -84,12 +109,27 @@ int main(int argc, char** argv)
         return 1;
     }
     {
-        Module_Simulator sim(dir, 1);
-        if (!sim.Start())
-            return 1;
+        const double baseline = Idle_Cpu_Percent(3);
         auto* frame = new Main_Frame();
         frame->Show();
         Pump(200);
+
+        // Idle first, with no simulator thread in the process: a bare pseudo-terminal as COM2.
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        grantpt(master);
+        unlockpt(master);
+        const std::string com2 = dir + "/COM2";
+        if (symlink(ptsname(master), com2.c_str()) != 0)
+            return 1;
+        const double closed = Idle_Cpu_Percent(5);
+        frame->m_serial_port->Open("COM2", 115200, 0, 8, 0);
+        const double open_idle = Idle_Cpu_Percent(5);
+        frame->m_serial_port->Close();
+        close(master);
+
+        Module_Simulator sim(dir, 1);
+        if (!sim.Start())
+            return 1;
         frame->m_cbb_serial->SetValue("COM1");
 
         struct Operation
@@ -119,6 +159,11 @@ int main(int argc, char** argv)
             std::printf("%-16s %6d %10.1f %10.1f %10.1f %10.1f %7.1f%%\n", op.name, runs, floor,
                         times.front(), median, times.back(), (median / floor - 1.0) * 100.0);
         }
+        std::printf("\nidle process, CPU per wall second (5 s each, percent of one core):\n");
+        std::printf("  before the window exists      %5.2f %%\n", baseline);
+        std::printf("  window, port closed           %5.2f %%\n", closed);
+        std::printf("  window, port open and idle    %5.2f %%\n", open_idle);
+
         frame->Close(true);
         Pump(100);
     }

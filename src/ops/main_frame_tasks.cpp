@@ -9,6 +9,7 @@
 #include <wx/statusbr.h>
 
 #include "app/internal_failure.h"
+#include "serial/receive_thread.h"
 #include "serial/serial_port.h"
 #include "ui/language.h"
 
@@ -29,6 +30,8 @@ try
         m_command = start;
     else
         m_result_code = -200;
+    if (m_receive_thread)
+        m_receive_thread->Wake();
     m_lb_log->Clear();
     m_status_bar->SetStatusText(wxEmptyString, 1);
     return true;
@@ -43,11 +46,17 @@ try
     case 1:
         Connect_Module_Task(bytes, count);
         break;
+    case 2:
+        Config_Write_Read_Task(bytes, count);
+        break;
     case 3:
         Output_Write_Read_Task(bytes, count);
         break;
     case 4:
         Input_Read_Task(bytes, count);
+        break;
+    case 5:
+        Firmware_Update_Task(bytes, count);
         break;
     default:
         // 0 is idle; unknown kinds drive nothing

@@ -245,6 +245,20 @@ try
 }
 P8_INTERNAL_FAILURE
 
+bool Serial_Port::Wait_Input(int timeout_ms)
+try
+{
+    User user(*this);
+    if (!user.Admitted())
+        return false;
+    const int fd = m_handle;
+    int waiting = 0;
+    if (ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0)
+        return true;
+    return Wait_Ready(fd, POLLIN, timeout_ms);
+}
+P8_INTERNAL_FAILURE
+
 // Unsent and unread bytes are discarded. A Send or Receive running on another thread is woken
 // and has left the descriptor before it is closed, so its number cannot be reused under it.
 void Serial_Port::Close()

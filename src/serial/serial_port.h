@@ -23,6 +23,10 @@ public:
     int Send(const uint8_t* bytes, int count);
     // 0 at once when closed or nothing waits; otherwise one whole burst (see the .cpp).
     int Receive(uint8_t* buffer, int capacity);
+    // Waits at most timeout_ms for a byte to arrive: true as soon as one waits; false on
+    // time-out, on Close from another thread, on a hang-up, or when closed. Lets an idle
+    // reception loop sleep without missing the start of a reply.
+    bool Wait_Input(int timeout_ms);
     // Safe from another thread while Receive runs: Receive returns early.
     void Close();
     bool Is_Open() const { return m_is_open.load(); }

@@ -21,11 +21,16 @@ wxBEGIN_EVENT_TABLE(Main_Frame, wxFrame)
     EVT_THREAD(ID_THREAD_CONFIGS, Main_Frame::On_Thread_Event)
     EVT_THREAD(ID_THREAD_IO_STATE, Main_Frame::On_Thread_Event)
     EVT_BUTTON(ID_BTN_CONNECT, Main_Frame::Module_Read)
+    EVT_BUTTON(ID_BTN_READ_CONFIGS, Main_Frame::Config_Write_Read)
+    EVT_BUTTON(ID_BTN_WRITE_CONFIGS, Main_Frame::Config_Write_Read)
     EVT_BUTTON(ID_BMP_OUTPUT, Main_Frame::Coil_Bitmap_Click)
     EVT_BUTTON(ID_BTN_READ_OUTPUT, Main_Frame::Output_Write_Read)
     EVT_BUTTON(ID_BTN_WRITE_OUTPUT, Main_Frame::Output_Write_Read)
     EVT_BUTTON(ID_BTN_READ_INPUT, Main_Frame::Input_Read)
     EVT_BUTTON(ID_BTN_TRIGGER, Main_Frame::Input_Read)
+    EVT_BUTTON(ID_BTN_STANDARD_FIRMWARE, Main_Frame::Firmware_Update)
+    EVT_BUTTON(ID_BTN_QUICK_FIRMWARE, Main_Frame::Firmware_Update)
+    EVT_BUTTON(ID_BTN_CUSTOM_FIRMWARE, Main_Frame::Firmware_Update)
     EVT_TREE_SEL_CHANGED(ID_TREE_MODES, Main_Frame::Tree_Ctrl_Select_Changed)
     EVT_COMBOBOX_DROPDOWN(ID_CBB_SERIAL, Main_Frame::CBB_Serial_Drop_Down)
     EVT_MENU(ID_MENU_INTRO, Main_Frame::Help_Menu_Intro)
@@ -89,7 +94,10 @@ void Main_Frame::Stop_Receive_Thread()
     if (!m_receive_thread)
         return;
     if (m_receive_thread->IsAlive())
+    {
+        m_receive_thread->Request_Stop();
         m_receive_thread->Delete(nullptr, wxTHREAD_WAIT_BLOCK);
+    }
     else if (m_receive_thread->IsRunning() || m_receive_thread->IsPaused())
         m_receive_thread->Wait();
     delete m_receive_thread;
@@ -99,6 +107,7 @@ void Main_Frame::Stop_Receive_Thread()
 void Main_Frame::On_Close(wxCloseEvent& event)
 try
 {
+    m_closing = true;
     Stamp_Last_Time();
     m_serial_port->Close();
     m_variant = 0;
@@ -124,8 +133,13 @@ try
         m_gauge->SetValue(event.GetInt());
         break;
     case ID_THREAD_CONFIGS:
-        // configuration copies: shown by the configuration read
+    {
+        // The offset of copy 1 or copy 2 in the work area; nothing else is a copy.
+        const int offset = event.GetInt();
+        if (offset == 10 || offset == 30)
+            Update_UI_Configs(m_work_area + offset);
         break;
+    }
     case ID_THREAD_IO_STATE:
         if (event.GetString() == "O")
         {

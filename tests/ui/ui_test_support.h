@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,12 @@
 #include <wx/testing.h>
 
 #include "ui/main_frame.h"
+
+// gtest would print a wxString as a list of code units.
+inline void PrintTo(const wxString& text, std::ostream* out)
+{
+    *out << '"' << text.utf8_str().data() << '"';
+}
 
 namespace ui_test
 {
