@@ -9,6 +9,7 @@
 #include <wx/statusbr.h>
 
 #include "app/internal_failure.h"
+#include "serial/port_diagnosis.h"
 #include "serial/receive_thread.h"
 #include "serial/serial_port.h"
 #include "ui/language.h"
@@ -26,7 +27,9 @@ try
     if (m_command.load() != 0 || m_serial_port->Is_Open())
         return false;
     m_task_port_name = m_port_name.ToStdString();
-    if (m_serial_port->Open(m_task_port_name, m_baud_rate, No_Parity, Eight_Bits, One_Stop_Bit))
+    const bool opened =
+        m_serial_port->Open(m_task_port_name, m_baud_rate, No_Parity, Eight_Bits, One_Stop_Bit);
+    if (opened)
         m_command = start;
     else
         m_result_code = -200;
@@ -34,6 +37,9 @@ try
         m_receive_thread->Wake();
     m_lb_log->Clear();
     m_status_bar->SetStatusText(wxEmptyString, 1);
+    // The box says "does not exist or is occupied"; the log keeps what the system says.
+    if (!opened)
+        List_Box_Update(wxString::FromUTF8(Describe_Open_Failure(m_task_port_name)), false);
     return true;
 }
 P8_INTERNAL_FAILURE

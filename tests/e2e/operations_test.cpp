@@ -272,6 +272,11 @@ TEST_F(Module_Test, PortErrorsComeBeforeAnyInputOutput)
     close(holder);
     EXPECT_EQ(message, "Serial port does not exist or is occupied");
     EXPECT_EQ(sim->Request_Count(), 0u);
+    // The log keeps the system's reason, which the box cannot give.
+    const auto log = Log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("COM1 ("), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find("in use by another program"), std::string::npos) << log[0];
 }
 
 TEST_F(Module_Test, ClicksDuringAnOperationDoNothingButAnEmptyPortIsStillReported)
