@@ -2,6 +2,8 @@
 // task, the time-out and resend rule, finishing, and showing results.
 #include "ui/main_frame.h"
 
+#include <ctime>
+
 #include <wx/datetime.h>
 #include <wx/gauge.h>
 #include <wx/listbox.h>
@@ -82,15 +84,23 @@ try
 }
 P8_INTERNAL_FAILURE
 
+namespace
+{
+// Whole seconds of the wall clock, the resolution every time-out is measured in.
+long long Now_Seconds()
+{
+    return static_cast<long long>(std::time(nullptr));
+}
+} // namespace
+
 void Main_Frame::Stamp_Last_Time()
 {
-    m_last_time = static_cast<long long>(wxDateTime::Now().GetTicks());
+    m_last_time = Now_Seconds();
 }
 
 bool Main_Frame::Time_Expired() const
 {
-    const long long now = static_cast<long long>(wxDateTime::Now().GetTicks());
-    return (now - m_last_time.load()) * 1000 > 2000;
+    return (Now_Seconds() - m_last_time.load()) * 1000 > 2000;
 }
 
 void Main_Frame::Reopen_Port(int32_t baud_rate)

@@ -93,12 +93,10 @@ void Main_Frame::Stop_Receive_Thread()
 {
     if (!m_receive_thread)
         return;
-    if (m_receive_thread->IsAlive())
-    {
-        m_receive_thread->Request_Stop();
-        m_receive_thread->Delete(nullptr, wxTHREAD_WAIT_BLOCK);
-    }
-    else if (m_receive_thread->IsRunning() || m_receive_thread->IsPaused())
+    // The loop ends at its next pass; Wait joins it whatever state it reached by then (Delete
+    // would skip the join of a thread that has just exited and leave it unjoined).
+    m_receive_thread->Request_Stop();
+    if (m_receive_thread->IsRunning() || m_receive_thread->IsPaused() || !m_receive_thread->IsAlive())
         m_receive_thread->Wait();
     delete m_receive_thread;
     m_receive_thread = nullptr;

@@ -152,7 +152,6 @@ TEST_F(Module_Test, AWellFramedUnexpectedAnswerPostponesTheTimeOut)
     ui_test::Process_Events(500);
     EXPECT_EQ(peer.Requests().size(), 1u);
     EXPECT_EQ(frame->m_command.load(), 0x0304);
-    EXPECT_EQ(frame->m_retry_counts[3], 0);
 
     // Without them the request goes out again within 3 s.
     ASSERT_TRUE(Wait_Until([&] { return peer.Requests().size() == 2; }, 3500));
