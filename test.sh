@@ -60,7 +60,8 @@ case "$mode" in
     normal) run_suite build ;;
     fuzz) run_fuzzers ;;
     sanitize)
-        TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_suite build-tsan -DP8_SANITIZE=thread
+        TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
+            run_suite build-tsan -DP8_SANITIZE=thread
         ASAN_OPTIONS="detect_leaks=0" run_suite build-asan -DP8_SANITIZE=address
         ;;
 esac

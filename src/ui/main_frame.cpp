@@ -93,6 +93,8 @@ void Main_Frame::Stop_Receive_Thread()
 {
     if (!m_receive_thread)
         return;
+    // A pass waiting for the window thread gives up (the wait below would never end).
+    m_closing = true;
     // The loop ends at its next pass; Wait joins it whatever state it reached by then (Delete
     // would skip the join of a thread that has just exited and leave it unjoined).
     m_receive_thread->Request_Stop();

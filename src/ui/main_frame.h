@@ -170,9 +170,39 @@ public:
     // (result code -4 - n).
     int Validate_Configs();
 
+    // --- configuration (ops/main_frame_config.cpp)
+    // Read Configs (id 109) and Write Configs (id 110).
+    void Config_Write_Read(wxCommandEvent& event);
+    // Reception thread: the step function of task kind 2.
+    void Config_Write_Read_Task(uint8_t* bytes, int count);
+    // Reception thread: reads the 40 registers of both copies one by one; true while that
+    // runs, false once all are read.
+    bool USB_Query_All_Configs(uint8_t* bytes, int count);
+    // Reception thread: merges the controls (fetched from the window thread) into the image
+    // read back. 0 when merged; 1..9 when the controls no longer pass Validate_Configs
+    // (nothing merged); -1 when the window closed meanwhile.
+    int Update_Configs();
+    // Window thread: fills the configuration controls from the 20 bytes of one copy.
+    void Update_UI_Configs(const uint8_t* copy);
+
     // --- help menu (ops/main_frame_help.cpp)
     void Help_Menu_Intro(wxCommandEvent& event);
     void Help_Menu_Macro(wxCommandEvent& event);
+
+    // --- firmware update (ops/main_frame_firmware.cpp)
+    void Firmware_Update(wxCommandEvent& event);
+    void Firmware_Update_Task(uint8_t* bytes, int count);
+    // Reception thread: copies the image that m_variant (or, for a custom update, `version`)
+    // names into m_firmware_image and sets m_buffer_size to its length. False, changing
+    // nothing, when no image matches.
+    bool Load_Firmware_Data(int32_t version);
+    // The steps of Firmware_Update_Task; reception thread.
+    void Firmware_Send_Request();
+    void Firmware_Reply(const uint8_t* bytes, int count);
+    void Firmware_Restart();
+    void Firmware_Send_Batch();
+    void Firmware_Echoes(const uint8_t* bytes, int count);
+    void Post_Firmware_Progress(int value);
 
     // --- state, in declaration order of the window's data model
     std::map<uint16_t, bool> m_query_map_a;   // addresses still waiting for confirmation
@@ -251,6 +281,10 @@ public:
     // the task word by the window thread (hand-over rule), so a click during an operation
     // that rewrites m_port_name never races with a reopen.
     std::string m_task_port_name;
+    // Set first thing by the close handler, and before the reception thread is joined: a
+    // reception thread waiting for the window thread gives up instead of holding up the join
+    // (which happens on the window thread).
+    std::atomic<bool> m_closing{false};
 
 private:
     void Append_Log_Line(const wxString& line, bool clear_first);

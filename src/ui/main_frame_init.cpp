@@ -24,6 +24,7 @@
 #include <wx/valtext.h>
 
 #include "app/internal_failure.h"
+#include "ops/custom_firm_dialog.h"
 #include "resources/pictures.h"
 #include "ui/language.h"
 
@@ -50,7 +51,7 @@ try
     m_receive_thread = nullptr;
 
     Stamp_Last_Time();
-    // custom firmware dialog: created with the firmware update
+    m_custom_firm_dialog = new Custom_Firm_Dialog(this);
     SetTitle(m_language->title);
     SetIcon(wxIcon(Window_Icon_Image));
 }

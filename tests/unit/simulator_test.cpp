@@ -362,6 +362,20 @@ TEST_F(Simulator_Test, Firmware_Erase_Blocks_And_End_Of_Transfer)
     EXPECT_TRUE(p8::End_Of_Transfer_Reply_Matches(done.data(), Count(done)));
 }
 
+TEST_F(Simulator_Test, End_Of_Transfer_Status_Can_Be_Refused)
+{
+    Enter_Loader();
+    const Bytes request = Build([](uint8_t* b, size_t c) { return p8::Build_End_Of_Transfer_Request(b, c); });
+    m_simulator->Set_End_Of_Transfer_Status(0x00);
+    const Bytes refused = m_port->Ask(request);
+    // A well-formed frame, so only byte 3 tells it from the accepting reply.
+    EXPECT_TRUE(p8::Check_Frame_Reply(refused.data(), Count(refused)));
+    EXPECT_FALSE(p8::End_Of_Transfer_Reply_Matches(refused.data(), Count(refused)));
+    m_simulator->Set_End_Of_Transfer_Status(0xFF);
+    const Bytes accepted = m_port->Ask(request);
+    EXPECT_TRUE(p8::End_Of_Transfer_Reply_Matches(accepted.data(), Count(accepted)));
+}
+
 TEST_F(Simulator_Test, Flash_Needs_An_Erase_Before_It_Takes_A_Block)
 {
     Enter_Loader();

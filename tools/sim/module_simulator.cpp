@@ -246,6 +246,12 @@ void Module_Simulator::Set_Block_Echo_Limit(int k)
     m_block_echo_limit = k;
 }
 
+void Module_Simulator::Set_End_Of_Transfer_Status(uint8_t status)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_end_of_transfer_status = status;
+}
+
 void Module_Simulator::Set_Split_Reply(std::chrono::milliseconds gap)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -614,7 +620,7 @@ std::vector<uint8_t> Module_Simulator::Answer_Frame(const std::vector<uint8_t>& 
         return echo ? frame : std::vector<uint8_t>();
     }
     case p8::FRAME_END_OF_TRANSFER:
-        return With_CRC({p8::FRAME_ADDRESS, p8::FRAME_FUNCTION, p8::FRAME_END_OF_TRANSFER, 0xFF});
+        return With_CRC({p8::FRAME_ADDRESS, p8::FRAME_FUNCTION, p8::FRAME_END_OF_TRANSFER, m_end_of_transfer_status});
     case p8::FRAME_EXIT:
         *restart = true;
         return {};

@@ -96,6 +96,9 @@ public:
     // Only the first k block writes of each batch are echoed (the others are written but
     // their echo is lost); a negative k echoes all.
     void Set_Block_Echo_Limit(int k);
+    // Byte 3 of the end-of-transfer reply: 0xFF (transfer accepted) unless set; any other
+    // value is a reply the program must not take for success.
+    void Set_End_Of_Transfer_Status(uint8_t status);
     // Each reply is written in two bursts, its first half, a pause of gap, then the rest;
     // zero writes each reply at once.
     void Set_Split_Reply(std::chrono::milliseconds gap);
@@ -159,6 +162,7 @@ private:
     uint16_t m_model_code;
     bool m_no_comeback = false;
     int m_block_echo_limit = -1;
+    uint8_t m_end_of_transfer_status = 0xFF;
     std::chrono::milliseconds m_split_gap{0};
     std::chrono::milliseconds m_restart_delay{1000};
     // Batch tracking for the echo limit.
