@@ -49,7 +49,8 @@ P8_INTERNAL_FAILURE
 void Main_Frame::Run_Task_Step(uint8_t* bytes, int count)
 try
 {
-    switch (m_command.load() >> 8)
+    m_pass_command = m_command.load();
+    switch (m_pass_command >> 8)
     {
     case 1:
         Connect_Module_Task(bytes, count);
@@ -132,7 +133,9 @@ try
     }
 
     const uint16_t command = m_command.load();
-    if (command == 0 || !Time_Expired())
+    // A task started by the window thread after this pass's step ran has not taken its first
+    // step yet: it is left alone until the next pass, so its start step is never skipped.
+    if (command == 0 || m_pass_command == 0 || !Time_Expired())
         return;
     const int kind = command >> 8;
     if (kind >= static_cast<int>(sizeof m_retry_counts))

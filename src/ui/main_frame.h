@@ -281,6 +281,8 @@ public:
     // the task word by the window thread (hand-over rule), so a click during an operation
     // that rewrites m_port_name never races with a reopen.
     std::string m_task_port_name;
+    // The task word the reception thread's current pass dispatched (that thread only).
+    uint16_t m_pass_command = 0;
     // Set first thing by the close handler, and before the reception thread is joined: a
     // reception thread waiting for the window thread gives up instead of holding up the join
     // (which happens on the window thread).
