@@ -26,6 +26,7 @@
 #include <wx/datetime.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
+#include <wx/modalhook.h>
 
 #include "serial/serial_port.h"
 #include "sim/module_simulator.h"
@@ -34,6 +35,14 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
+
+// The firmware update asks for confirmation: always Yes here.
+class Answer_Yes : public wxModalDialogHook
+{
+protected:
+    int Enter(wxDialog*) override { return wxID_YES; }
+    void Exit(wxDialog*) override {}
+};
 
 class Bench_App : public wxApp
 {
@@ -64,7 +73,7 @@ double Time_Operation(Main_Frame* frame, int button)
     {
         wxTheApp->ProcessPendingEvents();
         std::this_thread::sleep_for(std::chrono::microseconds(200));
-        if (Clock::now() - start > std::chrono::seconds(20))
+        if (Clock::now() - start > std::chrono::seconds(60))
             return -1;
     }
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -98,6 +107,7 @@ double Line_Ms(int bytes, int baud)
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const int slow_runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     char pattern[] = "/tmp/p8-bench-XXXXXX";
     const std::string dir = mkdtemp(pattern);
     setenv("P8R5262_PORT_DIR", dir.c_str(), 1);
@@ -131,33 +141,47 @@ int main(int argc, char** argv)
         if (!sim.Start())
             return 1;
         frame->m_cbb_serial->SetValue("COM1");
+        Answer_Yes yes;
+        yes.Register();
 
+        // Floors in ms. Every exchange ends with 200 ms of reply silence; an operation started
+        // long after the last activity first reopens the port (100 ms); a module restart is
+        // the task's own pause (500 ms configuration, 1000 ms firmware) plus a reconnect period
+        // of more than 2000 ms. Line time at 115200 baud is added where it matters.
+        const double restart_config = 500.0 + 2000.0;
+        const double restart_firmware = 1000.0 + 2000.0;
         struct Operation
         {
             const char* name;
             int button;
-            int request_bytes;
-            int reply_bytes;
+            int runs;
+            double floor_ms;
         } operations[] = {
-            {"Connect Module", ID_BTN_CONNECT, 4, 6},
-            {"Read Input", ID_BTN_READ_INPUT, 9, 10},
+            {"Connect Module", ID_BTN_CONNECT, runs, 100.0 + Line_Ms(4 + 6, 115200) + 200.0},
+            {"Read Input", ID_BTN_READ_INPUT, runs, 100.0 + Line_Ms(9 + 10, 115200) + 200.0},
+            {"Read Configs", ID_BTN_READ_CONFIGS, slow_runs,
+             100.0 + 2 * restart_config + 41 * 200.0 + Line_Ms(41 * (7 + 8) + 8 + 5, 115200)},
+            {"Write Configs", ID_BTN_WRITE_CONFIGS, slow_runs,
+             100.0 + 2 * restart_config + 65 * 200.0 +
+                 Line_Ms(41 * (7 + 8) + 24 * 18 + 8 + 5, 115200)},
+            // two restarts, 22 batches at 200 ms of echo silence, 8192 bytes at 115200 baud
+            {"Firmware Update", ID_BTN_STANDARD_FIRMWARE, slow_runs,
+             2 * restart_firmware + 22 * 200.0 + Line_Ms(8192, 115200)},
         };
-        std::printf("%-16s %6s %10s %10s %10s %10s %8s\n", "operation", "runs", "floor ms", "min ms",
+        std::printf("%-16s %5s %10s %10s %10s %10s %8s\n", "operation", "runs", "floor ms", "min ms",
                     "median ms", "max ms", "over");
         for (const Operation& op : operations)
         {
             std::vector<double> times;
-            for (int i = 0; i < runs; ++i)
+            for (int i = 0; i < op.runs; ++i)
             {
                 times.push_back(Time_Operation(frame, op.button));
                 Pump(20);
             }
             std::sort(times.begin(), times.end());
-            const double floor =
-                100.0 + Line_Ms(op.request_bytes, 115200) + Line_Ms(op.reply_bytes, 115200) + 200.0;
             const double median = times[times.size() / 2];
-            std::printf("%-16s %6d %10.1f %10.1f %10.1f %10.1f %7.1f%%\n", op.name, runs, floor,
-                        times.front(), median, times.back(), (median / floor - 1.0) * 100.0);
+            std::printf("%-16s %5d %10.1f %10.1f %10.1f %10.1f %7.1f%%\n", op.name, op.runs, op.floor_ms,
+                        times.front(), median, times.back(), (median / op.floor_ms - 1.0) * 100.0);
         }
         std::printf("\nidle process, CPU per wall second (5 s each, percent of one core):\n");
         std::printf("  before the window exists      %5.2f %%\n", baseline);

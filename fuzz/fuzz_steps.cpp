@@ -69,6 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int passes = 0;
     while (at + 2 <= size && passes < 64 && frame->m_command.load() != 0)
     {
+        // A send step about to restart the module sleeps for a second: the run ends there,
+        // so the fuzzer spends its time on replies, not on pauses.
+        const uint16_t command = frame->m_command.load();
+        const uint8_t index = frame->m_work_area[3];
+        if ((command == 0x0205 || command == 0x0504) && index >= 25 && index <= 27)
+            break;
         size_t length = static_cast<size_t>(data[at] << 8 | data[at + 1]);
         at += 2;
         if (length > size - at)

@@ -13,7 +13,7 @@ mkdir -p build/screenshots
 shoot() { # locale name
     local locale=$1 name=$2 ports
     ports=$(mktemp -d)
-    xvfb-run -a -s "-screen 0 1024x800x24" bash -c '
+    xvfb-run -a -s "-screen 0 1024x800x24 -noreset" bash -c '
         P8R5262_PORT_DIR="$1" LANG="$2" LC_ALL="$2" ./build/p8r5262-utility &
         pid=$!
         for _ in $(seq 100); do
