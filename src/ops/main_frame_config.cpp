@@ -74,12 +74,6 @@ constexpr int Read_Back_Progress_Last = 69;
 constexpr int Read_Progress_Done = 100;
 constexpr int Failed_Reopen_Limit = 2;
 
-// Whole seconds, as m_last_time is kept.
-long long Seconds_Since(long long stamp)
-{
-    return static_cast<long long>(std::time(nullptr)) - stamp;
-}
-
 void Post_Progress(Main_Frame& frame, int value)
 {
     auto* event = new wxThreadEvent(wxEVT_THREAD, ID_THREAD_PROGRESS);
@@ -280,7 +274,7 @@ try
 
     case Step_Reconnect:
     {
-        const long long elapsed_ms = Seconds_Since(m_last_time.load()) * 1000;
+        const long long elapsed_ms = Seconds_Since_Last_Time() * 1000;
         if (elapsed_ms <= 2000)
         {
             if (elapsed_ms > 1000 && m_serial_port->Is_Open())

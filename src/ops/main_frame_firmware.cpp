@@ -56,11 +56,6 @@ uint16_t Task_Word(uint8_t step)
     return static_cast<uint16_t>(0x0500 | step);
 }
 
-// The clock of m_last_time: whole seconds of the wall clock.
-long long Now_Seconds()
-{
-    return static_cast<long long>(std::time(nullptr));
-}
 } // namespace
 
 void Main_Frame::Firmware_Update(wxCommandEvent& event)
@@ -289,7 +284,7 @@ P8_INTERNAL_FAILURE
 void Main_Frame::Firmware_Restart()
 try
 {
-    const long long age = Now_Seconds() - m_last_time.load();
+    const long long age = Seconds_Since_Last_Time();
     if (!Time_Expired())
     {
         if (age * 1000 > 1000 && m_serial_port->Is_Open())

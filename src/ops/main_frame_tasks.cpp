@@ -85,14 +85,15 @@ try
 }
 P8_INTERNAL_FAILURE
 
-namespace
-{
-// Whole seconds of the wall clock, the resolution every time-out is measured in.
-long long Now_Seconds()
+long long Main_Frame::Now_Seconds()
 {
     return static_cast<long long>(std::time(nullptr));
 }
-} // namespace
+
+long long Main_Frame::Seconds_Since_Last_Time() const
+{
+    return Now_Seconds() - m_last_time.load();
+}
 
 void Main_Frame::Stamp_Last_Time()
 {
@@ -101,7 +102,7 @@ void Main_Frame::Stamp_Last_Time()
 
 bool Main_Frame::Time_Expired() const
 {
-    return (Now_Seconds() - m_last_time.load()) * 1000 > 2000;
+    return Seconds_Since_Last_Time() * 1000 > 2000;
 }
 
 void Main_Frame::Reopen_Port(int32_t baud_rate)

@@ -148,6 +148,9 @@ public:
     void Stamp_Last_Time();
     // Whole seconds since the last activity are more than 2 (more than 2000 ms).
     bool Time_Expired() const;
+    // The clock of m_last_time: whole seconds of the wall clock.
+    static long long Now_Seconds();
+    long long Seconds_Since_Last_Time() const;
 
     // --- connection (ops/main_frame_connect.cpp)
     void Module_Read(wxCommandEvent& event);

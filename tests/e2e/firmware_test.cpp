@@ -23,6 +23,7 @@
 
 namespace
 {
+using ui_test::Ends_With;
 using e2e::Module_Test;
 using ui_test::Expect_Message_Box;
 using ui_test::Wait_Until;
@@ -30,11 +31,6 @@ using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<uint8_t>;
 
 constexpr int Update_Timeout_Ms = 60000;
-
-bool Ends_With(const std::string& text, const std::string& tail)
-{
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 Bytes Image_Bytes(const uint8_t* image)
 {

@@ -17,23 +17,12 @@
 
 namespace
 {
+using ui_test::Same_Picture;
+using ui_test::Ends_With;
 using e2e::Module_Test;
 using ui_test::Expect_Message_Box;
 using ui_test::Wait_Until;
 using Clock = std::chrono::steady_clock;
-
-bool Same_Picture(const wxBitmap& shown, const char* const* xpm)
-{
-    const wxImage a = shown.ConvertToImage();
-    const wxImage b = wxBitmap(xpm).ConvertToImage();
-    return a.GetSize() == b.GetSize() &&
-           std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
-}
-
-bool Ends_With(const std::string& text, const std::string& tail)
-{
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 // Times at which the simulator received each request.
 std::vector<Clock::time_point> Request_Times(const Module_Simulator& sim)

@@ -18,6 +18,7 @@
 
 namespace
 {
+using ui_test::Same_Picture;
 using ui_test::Frame_Test;
 using ui_test::Process_Events;
 
@@ -54,16 +55,6 @@ void For_Each_Descendant(wxWindow* window, const std::function<void(wxWindow*)>&
         visit(child);
         For_Each_Descendant(child, visit);
     }
-}
-
-bool Same_Picture(const wxBitmap& shown, const char* const* xpm)
-{
-    const wxImage a = shown.ConvertToImage();
-    const wxImage b = wxBitmap(xpm).ConvertToImage();
-    if (!a.IsOk() || a.GetSize() != b.GetSize())
-        return false;
-    const size_t size = static_cast<size_t>(a.GetWidth()) * static_cast<size_t>(a.GetHeight()) * 3;
-    return std::equal(a.GetData(), a.GetData() + size, b.GetData());
 }
 
 // Inspects the dialog from inside its ShowModal (the testing hook runs there) and closes it

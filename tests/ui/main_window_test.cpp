@@ -19,18 +19,9 @@
 
 namespace
 {
+using ui_test::Same_Picture;
 using ui_test::Frame_Test;
 using ui_test::Process_Events;
-
-bool Same_Picture(const wxBitmap& shown, const char* const* xpm)
-{
-    const wxImage a = shown.ConvertToImage();
-    const wxImage b = wxBitmap(xpm).ConvertToImage();
-    if (a.GetSize() != b.GetSize())
-        return false;
-    const size_t size = static_cast<size_t>(a.GetWidth()) * static_cast<size_t>(a.GetHeight()) * 3;
-    return std::equal(a.GetData(), a.GetData() + size, b.GetData());
-}
 
 using Main_Window = Frame_Test;
 

@@ -2,13 +2,31 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <thread>
+
+#include <wx/image.h>
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
 
 namespace ui_test
 {
+bool Same_Picture(const wxBitmap& shown, const char* const* xpm)
+{
+    const wxImage a = shown.ConvertToImage();
+    const wxImage b = wxBitmap(xpm).ConvertToImage();
+    if (!a.IsOk() || a.GetSize() != b.GetSize())
+        return false;
+    const size_t size = static_cast<size_t>(a.GetWidth()) * static_cast<size_t>(a.GetHeight()) * 3;
+    return std::equal(a.GetData(), a.GetData() + size, b.GetData());
+}
+
+bool Ends_With(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 void Process_Events(int milliseconds)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <wx/bitmap.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
@@ -26,6 +27,11 @@ void Process_Events(int milliseconds = 50);
 
 // Runs the event loop until `done` is true or `timeout_ms` pass; returns `done()`.
 bool Wait_Until(const std::function<bool()>& done, int timeout_ms);
+
+// The picture shown equals the XPM picture, pixel for pixel.
+bool Same_Picture(const wxBitmap& shown, const char* const* xpm);
+
+bool Ends_With(const std::string& text, const std::string& tail);
 
 // Sets LC_ALL, LC_MESSAGES and LANG for one scope (null unsets) and restores them after.
 class Locale_Scope
