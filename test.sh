@@ -3,6 +3,7 @@
 #   ./test.sh              normal build and all tests
 #   ./test.sh --sanitize   the same suite built with ThreadSanitizer, then AddressSanitizer
 #   ./test.sh --fuzz [S]   the libFuzzer targets (clang, ASan+UBSan), S seconds each (60)
+#   ./test.sh --ci         all tests, then the threaded ones again under ThreadSanitizer (CI)
 set -euo pipefail
 cd "$(dirname "$0")"
 # shellcheck source=tools/setup/packages.sh
@@ -13,6 +14,7 @@ fuzz_seconds=60
 while [ $# -gt 0 ]; do
     case "$1" in
         --sanitize) mode="sanitize" ;;
+        --ci) mode="ci" ;;
         --fuzz)
             mode="fuzz"
             if [ $# -gt 1 ] && [[ "$2" =~ ^[0-9]+$ ]]; then fuzz_seconds=$2; shift; fi
@@ -61,8 +63,24 @@ run_fuzzers() {
     return $failed
 }
 
+# The code two threads share: the serial layer, the simulator, and the operations end to end.
+run_tsan_threaded() {
+    local dir=build-tsan
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DP8_SANITIZE=thread >/dev/null
+    cmake --build "$dir" -j"$jobs" --target serial_unit_tests sim_unit_tests operations_e2e_tests \
+        vanishing_module_e2e_tests
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
+        xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
+        ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300 \
+        -R "Serial_Port_Test|Simulator_Test|Module_Test|Vanishing_Module"
+}
+
 case "$mode" in
     normal) run_suite build ;;
+    ci)
+        run_suite build
+        run_tsan_threaded
+        ;;
     fuzz) run_fuzzers ;;
     sanitize)
         TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
