@@ -84,13 +84,13 @@ std::vector<Sent_Block> Block_Writes(const Module_Simulator& sim)
 }
 
 // Blocks of one batch go out 1 ms apart; between batches lie at least the 200 ms of silence
-// that end the echoes.
+// that end the echoes (a loaded machine, sanitizers included, can stall a batch well past 100 ms).
 std::vector<std::vector<int>> Batches(const std::vector<Sent_Block>& blocks)
 {
     std::vector<std::vector<int>> batches;
     for (size_t i = 0; i < blocks.size(); ++i)
     {
-        if (i == 0 || blocks[i].time - blocks[i - 1].time > std::chrono::milliseconds(100))
+        if (i == 0 || blocks[i].time - blocks[i - 1].time > std::chrono::milliseconds(180))
             batches.emplace_back();
         batches.back().push_back(blocks[i].address);
     }
