@@ -161,11 +161,8 @@ void Store_Image_Copy(uint8_t* work_area, int offset, const Config_Block& block)
 void Main_Frame::Config_Write_Read(wxCommandEvent& event)
 try
 {
-    if (const int r = Check_Serial_Port())
-    {
-        m_result_code = ~r;
+    if (!Port_Check_Passes())
         return;
-    }
     if (const int v = Validate_Configs())
     {
         m_result_code = -4 - v;

@@ -12,11 +12,8 @@ constexpr uint8_t AT_Kind_Attention = 0;
 void Main_Frame::Module_Read(wxCommandEvent&)
 try
 {
-    if (const int r = Check_Serial_Port())
-    {
-        m_result_code = ~r;
+    if (!Port_Check_Passes())
         return;
-    }
     Start_Operation(0x0101);
 }
 P8_INTERNAL_FAILURE

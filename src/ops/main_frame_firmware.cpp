@@ -61,11 +61,8 @@ uint16_t Task_Word(uint8_t step)
 void Main_Frame::Firmware_Update(wxCommandEvent& event)
 try
 {
-    if (const int r = Check_Serial_Port())
-    {
-        m_result_code = ~r;
+    if (!Port_Check_Passes())
         return;
-    }
     if (m_command.load() != 0)
         return;
 

@@ -21,11 +21,8 @@ constexpr uint8_t Read_Output = 5;
 void Main_Frame::Input_Read(wxCommandEvent& event)
 try
 {
-    if (const int r = Check_Serial_Port())
-    {
-        m_result_code = ~r;
+    if (!Port_Check_Passes())
         return;
-    }
     Start_Operation(event.GetId() == ID_BTN_TRIGGER ? 0x0401 : 0x0402);
 }
 P8_INTERNAL_FAILURE
@@ -33,11 +30,8 @@ P8_INTERNAL_FAILURE
 void Main_Frame::Output_Write_Read(wxCommandEvent& event)
 try
 {
-    if (const int r = Check_Serial_Port())
-    {
-        m_result_code = ~r;
+    if (!Port_Check_Passes())
         return;
-    }
     Start_Operation(event.GetId() == ID_BTN_WRITE_OUTPUT ? 0x0301 : 0x0302);
 }
 P8_INTERNAL_FAILURE

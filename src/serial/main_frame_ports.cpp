@@ -59,3 +59,15 @@ try
     return 0;
 }
 P8_INTERNAL_FAILURE
+
+bool Main_Frame::Port_Check_Passes()
+try
+{
+    if (const int r = Check_Serial_Port())
+    {
+        m_result_code = ~r;
+        return false;
+    }
+    return true;
+}
+P8_INTERNAL_FAILURE

@@ -115,6 +115,9 @@ public:
     void Communication_Way_Selected(wxCommandEvent& event);
     // 0 usable (m_port_name and m_baud_rate set), 1 empty, 2 not beginning with "COM".
     int Check_Serial_Port();
+    // The first step of every operation handler: Check_Serial_Port, a failure r becoming the
+    // result code ~r (-2 or -3). True when the handler may go on.
+    bool Port_Check_Passes();
 
     // --- traffic log (serial/main_frame_log.cpp); callable from either thread
     void Send_Log(const uint8_t* bytes, int count);

@@ -822,14 +822,8 @@ public:
             m_registers[static_cast<uint16_t>(0x10 + 2 * n)] = block[static_cast<size_t>(n)];
             m_registers[static_cast<uint16_t>(0x90 + 2 * n)] = block[static_cast<size_t>(n)];
         }
-        m_master = posix_openpt(O_RDWR | O_NOCTTY);
-        grantpt(m_master);
-        unlockpt(m_master);
-        termios raw{};
-        tcgetattr(m_master, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(m_master, TCSANOW, &raw);
-        m_ready = symlink(ptsname(m_master), m_link.c_str()) == 0;
+        m_master = e2e::Open_Linked_Terminal(m_link);
+        m_ready = m_master >= 0;
         m_thread = std::thread([this] { Run(); });
     }
 

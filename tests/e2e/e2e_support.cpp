@@ -69,18 +69,32 @@ void Module_Test::Last_Activity_Now()
     frame->m_last_time = static_cast<long long>(wxDateTime::Now().GetTicks());
 }
 
+int Open_Linked_Terminal(const std::string& link)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0)
+        return -1;
+    termios raw{};
+    if (grantpt(master) != 0 || unlockpt(master) != 0 || tcgetattr(master, &raw) != 0)
+    {
+        close(master);
+        return -1;
+    }
+    cfmakeraw(&raw);
+    tcsetattr(master, TCSANOW, &raw);
+    if (symlink(ptsname(master), link.c_str()) != 0)
+    {
+        close(master);
+        return -1;
+    }
+    return master;
+}
+
 Scripted_Peer::Scripted_Peer(const std::string& dir, int port,
                              std::function<std::string(const std::string&)> answer)
     : m_link(dir + "/COM" + std::to_string(port)), m_answer(std::move(answer))
 {
-    m_master = posix_openpt(O_RDWR | O_NOCTTY);
-    grantpt(m_master);
-    unlockpt(m_master);
-    termios raw{};
-    tcgetattr(m_master, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(m_master, TCSANOW, &raw);
-    symlink(ptsname(m_master), m_link.c_str());
+    m_master = Open_Linked_Terminal(m_link);
     m_thread = std::thread([this] { Run(); });
 }
 

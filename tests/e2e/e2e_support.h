@@ -40,6 +40,10 @@ protected:
     std::unique_ptr<Module_Simulator> sim;
 };
 
+// A raw pseudo-terminal whose device is linked as `link`; returns its master side, or -1
+// when it could not be made or linked.
+int Open_Linked_Terminal(const std::string& link);
+
 // A peer of our own on a pseudo-terminal linked as dir/COMn: every request (a CR LF ended
 // text) is passed to `answer`, whose non-empty result is written back as one burst.
 class Scripted_Peer
