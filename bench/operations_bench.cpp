@@ -64,7 +64,7 @@ void Pump(int ms)
 // Milliseconds from the click to the result shown.
 double Time_Operation(Main_Frame* frame, int button)
 {
-    frame->m_last_time = static_cast<long long>(wxDateTime::Now().GetTicks()) - 10;
+    frame->m_last_time = Main_Frame::Now_Seconds() - 10;
     const auto start = Clock::now();
     wxCommandEvent click(wxEVT_BUTTON, button);
     click.SetEventObject(frame->FindWindow(button));

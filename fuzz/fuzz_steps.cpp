@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::vector<uint8_t> burst(data + at, data + at + length);
         at += length;
         // No expiry inside a run: time-outs only reopen a port that is not there.
-        frame->m_last_time = static_cast<long long>(wxDateTime::Now().GetTicks());
+        frame->m_last_time = Main_Frame::Now_Seconds();
         frame->Run_Task_Step(burst.empty() ? nullptr : burst.data(), static_cast<int>(burst.size()));
         ++passes;
     }

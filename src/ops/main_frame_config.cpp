@@ -165,7 +165,7 @@ try
         return;
     if (const int v = Validate_Configs())
     {
-        m_result_code = -4 - v;
+        Set_Result(-4 - v);
         return;
     }
     const bool write = event.GetId() == ID_BTN_WRITE_CONFIGS;
@@ -223,14 +223,14 @@ try
         m_command = Step_Await;
         if (index == Index_Loader_Command || index == Index_Leave || index == Index_Leave_Wrong_Model)
         {
-            // No reply comes: the module restarts and its port goes away for a while. The
-            // pause comes before the close: closing discards output not yet taken by the
-            // device, and the request just sent must reach the module.
+            // No reply comes: the module restarts at once. The request is delivered and the
+            // port let go before the pause: a USB module that comes back while we still hold
+            // its old device would get another name.
             m_work_area[Reconnect_Reason] = index == Index_Loader_Command ? 1 : 0;
             m_command = Step_Reconnect;
+            m_serial_port->Close_After_Sending();
             wxMilliSleep(500);
-            m_serial_port->Close();
-            m_result_code = Status_Restarting_Port;
+            Set_Result(Status_Restarting_Port);
             Stamp_Last_Time();
         }
         break;
@@ -245,7 +245,7 @@ try
         const uint8_t index = m_work_area[Command_Index];
         if (index == Index_Identify)
         {
-            m_result_code = Status_Verifying_Model;
+            Set_Result(Status_Verifying_Model);
             if (p8::Identify_Reply_Model(bytes, count) == p8::P8R5262_MODEL_CODE)
             {
                 CallAfter([this] { m_gauge->SetRange(100); });
@@ -286,7 +286,7 @@ try
             break;
         }
         m_work_area[Reconnect_Attempts] = 0;
-        m_result_code = Status_Port_Restarted;
+        Set_Result(Status_Port_Restarted);
         const uint8_t index = m_work_area[Command_Index];
         if (m_work_area[Reconnect_Reason] == 1)
         {
@@ -355,12 +355,14 @@ try
             m_command = Step_Send;
             break;
         }
-        List_Box_Update(m_language->status_writing_configs, false);
         const int check = Update_Configs();
         if (check < 0)
             break; // the window is closing: this thread ends with the next pass
         // Controls that no longer pass their checks are not written: the module only
-        // leaves its loader, and the failed check is reported at the end.
+        // leaves its loader, and the failed check is reported at the end. The log says which
+        // of the two happens.
+        const wxString* failed = check ? Result_Text(-4 - check) : nullptr;
+        List_Box_Update(failed ? *failed : m_language->status_writing_configs, false);
         m_work_area[Merge_Check] = static_cast<uint8_t>(check);
         m_work_area[Command_Index] = check ? Index_Leave : CONFIG_WRITE_FIRST_INDEX;
         m_command = Step_Send;

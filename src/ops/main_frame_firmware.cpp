@@ -46,9 +46,6 @@ constexpr int Reception_Buffer_Size = 256;
 // The window's initial size, which the custom dialog is centred on.
 constexpr int Frame_Width = 720;
 constexpr int Frame_Height = 640;
-// Close discards output still queued in the driver: a short pause lets the loader command or
-// the exit request leave before the port is closed for the restart.
-constexpr int Drain_Pause_Ms = 20;
 constexpr int Restart_Pause_Ms = 1000;
 
 uint16_t Task_Word(uint8_t step)
@@ -84,10 +81,8 @@ try
     }
     else
     {
-        m_message_dialog->SetTitle(m_language->caption_hint);
-        m_message_dialog->SetMessage(m_language->ask_firmware_update);
-        m_message_dialog->SetMessageDialogStyle(wxYES_NO | wxICON_QUESTION);
-        if (m_message_dialog->ShowModal() != wxID_YES)
+        if (Show_Box(m_language->ask_firmware_update, m_language->caption_hint, wxYES_NO | wxICON_QUESTION) !=
+            wxID_YES)
             return;
     }
 
@@ -208,13 +203,13 @@ try
         m_command = Task_Word(Step_Reply);
         return;
     }
-    // No reply comes: the module restarts and its port goes away meanwhile.
+    // No reply comes: the module restarts at once. The request is delivered and the port let
+    // go before the pause, or a USB module coming back may get another device name.
     m_work_area[Reconnect_Reason] = index == Index_Loader ? 1 : 0;
     m_command = Task_Word(Step_Restart);
-    wxMilliSleep(Drain_Pause_Ms);
-    m_serial_port->Close();
+    m_serial_port->Close_After_Sending();
     wxMilliSleep(Restart_Pause_Ms);
-    m_result_code = 101;
+    Set_Result(101);
     Stamp_Last_Time();
 }
 P8_INTERNAL_FAILURE
@@ -235,7 +230,7 @@ try
     case Index_Identify:
     {
         accept();
-        m_result_code = 103;
+        Set_Result(103);
         if (p8::Identify_Reply_Model(bytes, count) != p8::P8R5262_MODEL_CODE || !Load_Firmware_Data(m_custom_version))
         {
             // Not our module (or, which the handler never lets happen, no image to send):
@@ -289,7 +284,7 @@ try
         return;
     }
     Stamp_Last_Time();
-    if (!m_serial_port->Open(m_task_port_name, m_baud_rate.load(), 0, 8, 0))
+    if (!m_serial_port->Open(m_task_port_name, m_task_baud_rate, 0, 8, 0))
     {
         // Three attempts, one period apart.
         if (++m_work_area[Reopen_Attempts] > 2)
@@ -297,7 +292,7 @@ try
         return;
     }
     m_work_area[Reopen_Attempts] = 0;
-    m_result_code = 102;
+    Set_Result(102);
     if (m_work_area[Reconnect_Reason] == 1)
     {
         m_work_area[Command_Index] = Index_Identify;
@@ -362,17 +357,28 @@ try
     // The gauge's range is the number of blocks; repeated echoes go on counting but never
     // push the gauge past full.
     const int full = static_cast<int>(m_query_map_a.size());
+    bool cleared = false;
     for (const int address : p8::Block_Echo_Units(bytes, count))
     {
-        Stamp_Last_Time();
         if (address < 0)
             continue;
         Post_Firmware_Progress(std::min(m_progress.load(), full));
         ++m_progress;
         const auto entry = m_query_map_a.find(static_cast<uint16_t>(address));
-        if (entry != m_query_map_a.end())
+        if (entry != m_query_map_a.end() && entry->second)
+        {
             entry->second = false;
+            cleared = true;
+        }
     }
+    // A burst that confirms no pending block (noise, refusals, stale echoes) is no answer:
+    // the wait goes on, so the time-out resends and the resend limit can end a transfer
+    // that makes no headway. A burst that confirms one is an answer, and the limit counts
+    // fruitless batches in a row from here.
+    if (!cleared)
+        return;
+    Stamp_Last_Time();
+    m_retry_counts[5] = 0;
     // Whatever of the batch was not echoed is pending still and goes out with the next one.
     m_command = Task_Word(Step_Next_Batch);
 }

@@ -105,7 +105,7 @@ try
     if (failed != 0)
     {
         // The same box as the configuration buttons; it comes with the next result event.
-        m_result_code = -4 - failed;
+        Set_Result(-4 - failed);
         return;
     }
     Macro_Input input;

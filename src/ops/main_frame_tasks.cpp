@@ -2,7 +2,7 @@
 // task, the time-out and resend rule, finishing, and showing results.
 #include "ui/main_frame.h"
 
-#include <ctime>
+#include <chrono>
 
 #include <wx/datetime.h>
 #include <wx/gauge.h>
@@ -29,19 +29,21 @@ try
     if (m_command.load() != 0 || m_serial_port->Is_Open())
         return false;
     m_task_port_name = m_port_name.ToStdString();
+    m_task_baud_rate = m_baud_rate.load();
     const bool opened =
-        m_serial_port->Open(m_task_port_name, m_baud_rate, No_Parity, Eight_Bits, One_Stop_Bit);
+        m_serial_port->Open(m_task_port_name, m_task_baud_rate, No_Parity, Eight_Bits, One_Stop_Bit);
     if (opened)
         m_command = start;
     else
-        m_result_code = -200;
+        Set_Result(-200);
     if (m_receive_thread)
         m_receive_thread->Wake();
     m_lb_log->Clear();
     m_status_bar->SetStatusText(wxEmptyString, 1);
     // The box says "does not exist or is occupied"; the log keeps what the system says.
     if (!opened)
-        List_Box_Update(wxString::FromUTF8(Describe_Open_Failure(m_task_port_name)), false);
+        List_Box_Update(
+            wxString::FromUTF8(Describe_Open_Failure(m_task_port_name, m_language->language_code == 0)), false);
     return true;
 }
 P8_INTERNAL_FAILURE
@@ -77,7 +79,7 @@ P8_INTERNAL_FAILURE
 void Main_Frame::Finish_Task(int32_t result)
 try
 {
-    m_result_code = result;
+    Set_Result(result);
     m_serial_port->Close();
     m_variant = 0;
     m_command = 0;
@@ -87,7 +89,8 @@ P8_INTERNAL_FAILURE
 
 long long Main_Frame::Now_Seconds()
 {
-    return static_cast<long long>(std::time(nullptr));
+    using namespace std::chrono;
+    return duration_cast<seconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 long long Main_Frame::Seconds_Since_Last_Time() const
@@ -152,7 +155,7 @@ try
     if (command == 0x0203 || command == 0x0506)
         return;
 
-    Reopen_Port(m_baud_rate);
+    Reopen_Port(m_task_baud_rate);
     uint16_t resend = command;
     switch (kind)
     {
@@ -210,26 +213,113 @@ const wxString* Main_Frame::Result_Text(int code) const
     }
 }
 
-void Main_Frame::Show_Message()
-try
+void Main_Frame::Set_Result(int32_t code)
 {
-    // Taken and reset in one step, so the id-800 reminders queued meanwhile find 0.
-    const int code = m_result_code.exchange(0);
-    if (code == 0)
+    const int32_t replaced = m_result_code.exchange(code);
+    if (replaced >= 0 || replaced == code)
         return;
+    std::lock_guard<std::mutex> lock(m_unshown_mutex);
+    m_unshown_errors.push_back(replaced);
+}
+
+int32_t Main_Frame::Take_Unshown_Error()
+{
+    std::lock_guard<std::mutex> lock(m_unshown_mutex);
+    if (m_unshown_errors.empty())
+        return 0;
+    const int32_t code = m_unshown_errors.front();
+    m_unshown_errors.pop_front();
+    return code;
+}
+
+void Main_Frame::Show_Status(int32_t code)
+{
     const wxString* text = Result_Text(code);
     if (!text)
         return;
-    if (code > 0)
+    m_status_bar->SetStatusText(*text, 1);
+    List_Box_Update(*text, false);
+    m_gauge->SetValue(0);
+}
+
+int Main_Frame::Show_Box(const wxString& message, const wxString& caption, long style)
+try
+{
+    m_message_dialog->SetMessage(message);
+    m_message_dialog->SetTitle(caption);
+    m_message_dialog->SetMessageDialogStyle(style);
+    m_box_open = true;
+    const int answer = m_message_dialog->ShowModal();
+    m_box_open = false;
+    bool waiting;
     {
-        m_status_bar->SetStatusText(*text, 1);
-        List_Box_Update(*text, false);
-        m_gauge->SetValue(0);
-        return;
+        std::lock_guard<std::mutex> lock(m_unshown_mutex);
+        waiting = !m_unshown_errors.empty();
     }
-    m_message_dialog->SetMessage(*text);
-    m_message_dialog->SetTitle(m_language->caption_error);
-    m_message_dialog->SetMessageDialogStyle(wxOK | wxICON_ERROR);
-    m_message_dialog->ShowModal();
+    // Errors that came while the box was up: shown once the current handler has finished.
+    if (waiting && !m_closing.load())
+        CallAfter([this] { Show_Message(); });
+    return answer;
 }
 P8_INTERNAL_FAILURE
+
+void Main_Frame::Show_Message()
+try
+{
+    // A result of an operation that the closing window ended is not shown any more.
+    if (m_closing.load())
+        return;
+    if (m_box_open)
+    {
+        // Taken now, so that the reception thread stops reminding: a status needs no box and
+        // is shown at once; an error waits for the open box.
+        const int32_t code = m_result_code.exchange(0);
+        if (code > 0)
+            Show_Status(code);
+        else if (code < 0)
+        {
+            std::lock_guard<std::mutex> lock(m_unshown_mutex);
+            m_unshown_errors.push_back(code);
+        }
+        return;
+    }
+    for (;;)
+    {
+        // Older errors first; each code is taken and reset in one step, so the id-800
+        // reminders queued meanwhile find nothing.
+        int32_t code = Take_Unshown_Error();
+        if (code == 0)
+            code = m_result_code.exchange(0);
+        if (code == 0)
+            return;
+        if (code > 0)
+        {
+            Show_Status(code);
+            continue;
+        }
+        if (const wxString* text = Result_Text(code))
+            Show_Box(*text, m_language->caption_error, wxOK | wxICON_ERROR);
+        if (m_closing.load())
+            return;
+    }
+}
+P8_INTERNAL_FAILURE
+
+void Main_Frame::End_Failed_Pass(const char* what)
+{
+    const bool running = m_command.load() != 0 || m_serial_port->Is_Open();
+    if (running)
+    {
+        m_serial_port->Close();
+        m_variant = 0;
+        m_command = 0;
+        m_query_stage = 0;
+    }
+    // The line is logged for every operation it ends; a failure that repeats while nothing
+    // runs is logged once, not on every pass.
+    const std::string line = p8::Internal_Failure_Text("Entry", __LINE__, what);
+    if (!running && line == m_last_pass_failure)
+        return;
+    m_last_pass_failure = line;
+    List_Box_Update(wxString::FromUTF8(line), false);
+}

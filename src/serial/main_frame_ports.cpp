@@ -65,7 +65,7 @@ try
 {
     if (const int r = Check_Serial_Port())
     {
-        m_result_code = ~r;
+        Set_Result(~r);
         return false;
     }
     return true;

@@ -40,34 +40,21 @@ void Receive_Thread::Idle_Sleep(int ms)
 }
 
 wxThread::ExitCode Receive_Thread::Entry()
-try
 {
     while (!m_stop.load() && !TestDestroy())
     {
-        const uint16_t command_before = m_frame->m_command.load();
-        // A fresh zero-filled buffer every pass: a step never sees bytes of an older burst.
-        std::vector<uint8_t> buffer(static_cast<size_t>(m_frame->m_buffer_size.load()), 0);
-        int count = 0;
-        if (m_frame->m_serial_port->Is_Open())
+        bool idle = false;
+        try
         {
-            count = m_frame->m_serial_port->Receive(buffer.data(), static_cast<int>(buffer.size()));
-            if (count > 0)
-                m_frame->Receive_Log(buffer.data(), count);
+            idle = Pass();
         }
-        m_frame->Run_Task_Step(buffer.data(), count);
-        m_frame->Delay_Time_Out_Task();
-        const bool result_waiting = m_frame->m_result_code.load() != 0;
-        if (result_waiting)
-            wxQueueEvent(m_frame, new wxThreadEvent(wxEVT_THREAD, ID_THREAD_MESSAGE));
-
-        // A pass that moved something on is followed by the next after 1 ms. An idle pass
-        // (nothing received, the task word unchanged, no result waiting) waits up to 20 ms
-        // instead, and wakes at the first byte of a reply on an open port, or when an
-        // operation starts or the window closes: a thousand
-        // wake-ups a second would cost several percent of a core for nothing, and every
-        // time-out counts in whole seconds.
-        const bool idle = count == 0 && !result_waiting &&
-                          m_frame->m_command.load() == command_before;
+        catch (const std::exception& failure)
+        {
+            // An exception ends the operation it came from, not this thread: the next click
+            // must still be served.
+            m_frame->End_Failed_Pass(failure.what());
+            idle = true;
+        }
         if (!idle)
             wxMilliSleep(1);
         else if (m_frame->m_serial_port->Is_Open())
@@ -82,11 +69,29 @@ try
     }
     return nullptr;
 }
-catch (const std::exception& failure)
+
+bool Receive_Thread::Pass()
 {
-    // An exception thrown out of a thread body would end the whole program; the pass
-    // ends here instead and the reason goes to the traffic log.
-    m_frame->List_Box_Update(wxString::FromUTF8(
-        p8::Internal_Failure_Text(__func__, __LINE__, failure.what())), false);
-    return nullptr;
+    const uint16_t command_before = m_frame->m_command.load();
+    // A fresh zero-filled buffer every pass: a step never sees bytes of an older burst.
+    std::vector<uint8_t> buffer(static_cast<size_t>(m_frame->m_buffer_size.load()), 0);
+    int count = 0;
+    if (m_frame->m_serial_port->Is_Open())
+    {
+        count = m_frame->m_serial_port->Receive(buffer.data(), static_cast<int>(buffer.size()));
+        if (count > 0)
+            m_frame->Receive_Log(buffer.data(), count);
+    }
+    m_frame->Run_Task_Step(buffer.data(), count);
+    m_frame->Delay_Time_Out_Task();
+    const bool result_waiting = m_frame->m_result_code.load() != 0;
+    if (result_waiting)
+        wxQueueEvent(m_frame, new wxThreadEvent(wxEVT_THREAD, ID_THREAD_MESSAGE));
+
+    // A pass that moved something on is followed by the next after 1 ms. An idle pass
+    // (nothing received, the task word unchanged, no result waiting) waits up to 20 ms
+    // instead, and wakes at the first byte of a reply on an open port, or when an operation
+    // starts or the window closes: a thousand wake-ups a second would cost several percent
+    // of a core for nothing, and every time-out counts in whole seconds.
+    return count == 0 && !result_waiting && m_frame->m_command.load() == command_before;
 }

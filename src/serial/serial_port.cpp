@@ -255,14 +255,49 @@ try
     int waiting = 0;
     if (ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0)
         return true;
-    return Wait_Ready(fd, POLLIN, timeout_ms);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+    struct pollfd watched[2] = {{fd, POLLIN, 0}, {m_wake, POLLIN, 0}};
+    int ready;
+    do
+        ready = poll(watched, 2, Ms_Until(deadline));
+    while (ready < 0 && errno == EINTR);
+    if (ready <= 0 || watched[1].revents != 0 || !m_is_open.load())
+        return false;
+    if ((watched[0].revents & POLLIN) && ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0)
+        return true;
+    if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL))
+    {
+        // The device has gone (unplugged, or the far end of a pseudo-terminal closed). It
+        // reports itself ready at once and for ever, which would turn the caller's idle wait
+        // into a busy loop: rest out the wait instead, still woken by Close.
+        struct pollfd wake = {m_wake, POLLIN, 0};
+        int left;
+        while ((left = Ms_Until(deadline)) > 0 && poll(&wake, 1, left) < 0 && errno == EINTR)
+        {
+        }
+        return false;
+    }
+    return false;
 }
 P8_INTERNAL_FAILURE
 
-// Unsent and unread bytes are discarded. A Send or Receive running on another thread is woken
-// and has left the descriptor before it is closed, so its number cannot be reused under it.
 void Serial_Port::Close()
 try
+{
+    Close_Port(false);
+}
+P8_INTERNAL_FAILURE
+
+void Serial_Port::Close_After_Sending()
+try
+{
+    Close_Port(true);
+}
+P8_INTERNAL_FAILURE
+
+// A Send or Receive running on another thread is woken and has left the descriptor before it
+// is closed, so its number cannot be reused under it. Unread input is always discarded.
+void Serial_Port::Close_Port(bool deliver_output)
 {
     std::lock_guard<std::mutex> lock(m_transition);
     if (!m_is_open.exchange(false))
@@ -278,9 +313,22 @@ try
     while (read(m_wake, &drained, sizeof drained) < 0 && errno == EINTR)
     {
     }
-    // Flushed first also so that the close does not wait for unsent output to drain.
-    tcflush(m_handle, TCIOFLUSH);
+    bool delivered = false;
+    if (deliver_output)
+    {
+        // Waits for the driver's queue to empty, bounded like a write: a device that takes
+        // nothing must not hold the caller. The close below then waits only for the last
+        // bytes in the hardware.
+        const auto deadline = Clock::now() + std::chrono::milliseconds(Write_Total_Ms);
+        int queued = 0;
+        while (ioctl(m_handle, TIOCOUTQ, &queued) == 0 && queued > 0 && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        delivered = queued == 0;
+    }
+    // Output is flushed unless it was delivered, also so that the close does not wait for a
+    // device that takes nothing. A flush of output on a pseudo-terminal would also discard
+    // what the far end has not read yet.
+    tcflush(m_handle, delivered ? TCIFLUSH : TCIOFLUSH);
     Release_Device(m_handle);
     m_handle = -1;
 }
-P8_INTERNAL_FAILURE

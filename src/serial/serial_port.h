@@ -27,8 +27,13 @@ public:
     // time-out, on Close from another thread, on a hang-up, or when closed. Lets an idle
     // reception loop sleep without missing the start of a reply.
     bool Wait_Input(int timeout_ms);
-    // Safe from another thread while Receive runs: Receive returns early.
+    // Safe from another thread while Receive runs: Receive returns early. Unsent and unread
+    // bytes are discarded.
     void Close();
+    // Closes after the bytes already sent have left (bounded by the write time-out), for a
+    // request after which the module restarts at once: it must be delivered, and the device
+    // must be released before the module comes back, or the system may give it another name.
+    void Close_After_Sending();
     bool Is_Open() const { return m_is_open.load(); }
 
 private:
@@ -38,6 +43,7 @@ private:
     // Waits until fd is ready for events or Close is called. False on Close, on time-out,
     // and when the device reports hang-up or error without being ready.
     bool Wait_Ready(int fd, short events, int timeout_ms);
+    void Close_Port(bool deliver_output);
 
     // Plain int: written only while no Send or Receive holds the port (before m_is_open is set,
     // and after Close has seen m_users drop to 0), read only by a Send or Receive that saw

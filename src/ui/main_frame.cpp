@@ -95,11 +95,14 @@ void Main_Frame::Stop_Receive_Thread()
         return;
     // A pass waiting for the window thread gives up (the wait below would never end).
     m_closing = true;
-    // The loop ends at its next pass; Wait joins it whatever state it reached by then (Delete
-    // would skip the join of a thread that has just exited and leave it unjoined).
-    m_receive_thread->Request_Stop();
-    if (m_receive_thread->IsRunning() || m_receive_thread->IsPaused() || !m_receive_thread->IsAlive())
+    // A thread that started is joined whatever state it reached by then (Delete would skip the
+    // join of a thread that has just exited). One that never started (its creation failed)
+    // has no system thread to join: waiting for it would fail and report a join error.
+    if (m_receive_thread->GetId() != 0)
+    {
+        m_receive_thread->Request_Stop();
         m_receive_thread->Wait();
+    }
     delete m_receive_thread;
     m_receive_thread = nullptr;
 }
@@ -116,6 +119,12 @@ try
     // The thread goes before the firmware copy: a pass may still be reading it.
     Stop_Receive_Thread();
     m_firmware_image.reset();
+    // The operation ended without a message: nothing it left is shown after the window.
+    m_result_code = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_unshown_mutex);
+        m_unshown_errors.clear();
+    }
     event.Skip();
 }
 P8_INTERNAL_FAILURE

@@ -10,8 +10,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <wx/arrstr.h>
@@ -137,7 +139,17 @@ public:
     // Reception thread: the step function of the task kind in m_command.
     void Run_Task_Step(uint8_t* bytes, int count);
     void Delay_Time_Out_Task();
+    // Shows every result waiting, errors in the order they came. Called again while a box is
+    // up (its modal loop delivers thread events), it never opens a second box: an error then
+    // waits until the open one is closed.
     void Show_Message();
+    // Either thread: makes `code` the result to show. An error not shown yet is never lost to
+    // a newer code: it waits in m_unshown_errors and comes first. The same code twice in a
+    // row is one result.
+    void Set_Result(int32_t code);
+    // Window thread: shows m_message_dialog modally with these texts and returns the answer.
+    // Results arriving meanwhile wait for it to close.
+    int Show_Box(const wxString& message, const wxString& caption, long style);
     // The text of a result code in the current language; null for an unknown code.
     const wxString* Result_Text(int code) const;
     // Window thread, after the operation's own checks: starts task word `start` unless an
@@ -151,7 +163,9 @@ public:
     void Stamp_Last_Time();
     // Whole seconds since the last activity are more than 2 (more than 2000 ms).
     bool Time_Expired() const;
-    // The clock of m_last_time: whole seconds of the wall clock.
+    // The clock of m_last_time: whole seconds of a monotonic clock, so that a wall clock set
+    // back or forward (by the user, by time synchronisation, across a suspend) neither stops
+    // nor fires a time-out.
     static long long Now_Seconds();
     long long Seconds_Since_Last_Time() const;
 
@@ -281,23 +295,42 @@ public:
     wxListBox* m_lb_log = nullptr;
     wxMessageDialog* m_message_dialog = nullptr;
     // Time of the last transmission, accepted reply, resend or restart, in whole seconds
-    // of the wall clock: the base of every time-out. Shared with the reception thread.
+    // of Now_Seconds: the base of every time-out. Shared with the reception thread.
     std::atomic<long long> m_last_time{0};
     // The port name of the running operation, for the reception thread's reopens. Set with
     // the task word by the window thread (hand-over rule), so a click during an operation
     // that rewrites m_port_name never races with a reopen.
     std::string m_task_port_name;
+    // Its line speed likewise: every click rewrites m_baud_rate, and a resend must not change
+    // the speed of the operation under way.
+    int32_t m_task_baud_rate = 115200;
     // The task word the reception thread's current pass dispatched (that thread only).
     uint16_t m_pass_command = 0;
     // Set first thing by the close handler, and before the reception thread is joined: a
     // reception thread waiting for the window thread gives up instead of holding up the join
     // (which happens on the window thread).
     std::atomic<bool> m_closing{false};
+    // Errors replaced in m_result_code before they were shown, oldest first (either thread).
+    std::mutex m_unshown_mutex;
+    std::deque<int32_t> m_unshown_errors;
+    // A box of m_message_dialog is up (window thread).
+    bool m_box_open = false;
+
+    // Asks the reception thread to end and waits until it has (a thread that never started
+    // is only deleted).
+    void Stop_Receive_Thread();
+    // Reception thread: a pass failed with an exception. Ends the running operation (port
+    // closed, task word cleared) and logs why; the thread itself goes on.
+    void End_Failed_Pass(const char* what);
 
 private:
     void Append_Log_Line(const wxString& line, bool clear_first);
-    // Asks the reception thread to end and waits until it has.
-    void Stop_Receive_Thread();
+    void Show_Status(int32_t code);
+    // The oldest error waiting in m_unshown_errors, or 0.
+    int32_t Take_Unshown_Error();
+    // The text of the last failed pass logged, so that a failure repeating while idle is
+    // logged once (reception thread).
+    std::string m_last_pass_failure;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -751,6 +751,28 @@ TEST_F(Config_Test, ConfigControlsFailingTheirChecksAtTheMergeAreNotWritten)
     EXPECT_EQ(sim->Copy(1), Example_Config_Block());
     EXPECT_EQ(sim->Copy(2), Example_Config_Block());
     EXPECT_FALSE(sim->In_Loader());
+    // The log tells what happened instead of announcing a write that never came.
+    EXPECT_EQ(Messages(), (std::vector<std::string>{
+                              "Write Configs", Text_Restarting, Text_Restarted, Text_Verifying,
+                              "The clock calibration range is set incorrectly, the correct range (0-100)",
+                              Text_Restarting}));
+}
+
+// A USB module restarts at once after "AT+FWU" and after the leave request; the system can
+// give its old device name back only once no program holds it. The tool lets go right after
+// delivering the request, so the module comes back under the same name both times.
+TEST_F(Config_Test, ConfigWriteReleasesThePortAtOnceForAModuleThatRestartsAtOnce)
+{
+    sim->Set_Renumber_When_Held(true);
+    Set_Controls(Y_Controls);
+    wxTestingModalHook no_box_expected;
+    Click(ID_BTN_WRITE_CONFIGS);
+    ASSERT_TRUE(Wait_Idle(40000));
+    no_box_expected.CheckUnmetExpectations();
+    EXPECT_EQ(frame->m_status_bar->GetStatusText(1), Text_Write_Ok);
+    EXPECT_EQ(sim->Restart_Count(), 2);
+    EXPECT_EQ(sim->Link_Path(), port_dir + "/COM1");
+    EXPECT_FALSE(sim->In_Loader());
 }
 
 // The reception thread waits for the window thread to hand it the controls; the window

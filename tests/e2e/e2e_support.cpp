@@ -61,12 +61,12 @@ std::vector<std::string> Module_Test::Requests() const
 
 void Module_Test::Last_Activity_Long_Ago()
 {
-    frame->m_last_time = static_cast<long long>(wxDateTime::Now().GetTicks()) - 10;
+    frame->m_last_time = Main_Frame::Now_Seconds() - 10;
 }
 
 void Module_Test::Last_Activity_Now()
 {
-    frame->m_last_time = static_cast<long long>(wxDateTime::Now().GetTicks());
+    frame->m_last_time = Main_Frame::Now_Seconds();
 }
 
 int Open_Linked_Terminal(const std::string& link)

@@ -378,6 +378,90 @@ TEST_F(Firmware_Test, BlocksWithoutEchoGoAgainWithTheNextOnes)
     EXPECT_EQ(batches.size(), (256u + 4u) / 5u);
 }
 
+// ---- a transfer always ends
+
+// Bursts that confirm no pending block are no answer: the wait runs on and the resend limit
+// applies (a module that never confirms ends with the limit box after the batch went out
+// five times). A batch that confirms blocks clears the count, so lost batches scattered over
+// a transfer do not add up to the limit.
+struct Echo_Fault
+{
+    const char* name;
+    std::function<void(Module_Simulator&)> arrange;
+    bool succeeds;
+};
+
+void PrintTo(const Echo_Fault& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Echo_Faults : public Firmware_Test, public ::testing::WithParamInterface<Echo_Fault>
+{
+};
+
+TEST_P(Echo_Faults, EndTheTransfer)
+{
+    const Echo_Fault& c = GetParam();
+    c.arrange(*sim);
+    std::vector<wxString> messages;
+    wxString message;
+    bool idle = false;
+    if (c.succeeds)
+    {
+        wxTEST_DIALOG({
+            Click(ID_BTN_STANDARD_FIRMWARE);
+            idle = Watch_Until_Idle(nullptr, 90000);
+        }, Expect_Message_Box(wxID_YES));
+    }
+    else
+    {
+        wxTEST_DIALOG({
+            Click(ID_BTN_STANDARD_FIRMWARE);
+            idle = Watch_Until_Idle(nullptr, 40000);
+        }, Expect_Message_Box(wxID_YES), Expect_Message_Box(wxID_OK, &message));
+    }
+    ASSERT_TRUE(idle) << "the transfer never ended";
+    EXPECT_FALSE(frame->m_serial_port->Is_Open());
+    const auto blocks = Block_Writes(*sim);
+    if (c.succeeds)
+    {
+        EXPECT_EQ(frame->m_status_bar->GetStatusText(1), "Firmware Update successful");
+        EXPECT_EQ(sim->Flash(), Image_Bytes(Standard_Firmware_Image));
+        return;
+    }
+    EXPECT_EQ(message, "The number of resent data exceeds the limit");
+    // The first batch, then four resends of it, each after a time-out.
+    const auto batches = Batches(blocks);
+    ASSERT_EQ(batches.size(), 5u);
+    for (const auto& batch : batches)
+        EXPECT_EQ(batch, batches.front());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Firmware_Test, Echo_Faults,
+    ::testing::Values(
+        Echo_Fault{"StrayByteBeforeEveryBatchOfEchoes", [](Module_Simulator& m) { m.Set_Echo_Prefix({0x00}); }, false},
+        Echo_Fault{"ShortRefusalForEveryBlock", [](Module_Simulator& m) { m.Set_Refuse_Blocks(true); }, false},
+        Echo_Fault{"EchoesOfEveryFourthBatchLost", [](Module_Simulator& m) { m.Set_Lost_Batch_Period(4); }, true}),
+    [](const ::testing::TestParamInfo<Echo_Fault>& info) { return std::string(info.param.name); });
+
+// A module restarting at once gets its old device name back only when no program holds it
+// any more (see the configuration case); the firmware task lets go as promptly.
+TEST_F(Firmware_Test, ReleasesThePortAtOnceForAModuleThatRestartsAtOnce)
+{
+    sim->Set_Renumber_When_Held(true);
+    bool idle = false;
+    wxTEST_DIALOG({
+        Click(ID_BTN_QUICK_FIRMWARE);
+        idle = Watch_Until_Idle(nullptr);
+    }, Expect_Message_Box(wxID_YES));
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(frame->m_status_bar->GetStatusText(1), "Firmware Update successful");
+    EXPECT_EQ(sim->Link_Path(), port_dir + "/COM1");
+    EXPECT_EQ(sim->Restart_Count(), 2);
+}
+
 // ---- failures
 
 TEST_F(Firmware_Test, AnotherModelIsLetGoUntouched)

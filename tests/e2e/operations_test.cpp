@@ -13,6 +13,7 @@
 
 #include "e2e/e2e_support.h"
 #include "resources/pictures.h"
+#include "serial/receive_thread.h"
 #include "serial/serial_port.h"
 
 namespace
@@ -218,6 +219,53 @@ TEST_F(Module_Test, TtlOpensThePortAt1500BaudAndUsbAt115200)
     }
 }
 
+// A click during an operation runs the port check, which picks the rate of the way now
+// selected; the resends of the running operation keep the rate it started with.
+TEST_F(Module_Test, ClicksDuringAnOperationDoNotChangeItsLineSpeed)
+{
+    frame->m_rb_ttl->SetValue(true);
+    sim->Set_Silent(true);
+    Last_Activity_Now();
+    Click(ID_BTN_READ_INPUT);
+    ASSERT_TRUE(sim->Wait_For_Requests(1, std::chrono::seconds(3)));
+    frame->m_rb_usb->SetValue(true);
+    Click(ID_BTN_CONNECT); // refused: an operation runs
+    EXPECT_EQ(frame->m_baud_rate.load(), 115200);
+    ASSERT_TRUE(Wait_Until([this] { return sim->Request_Count() >= 2; }, 5000));
+    const auto record = sim->Record();
+    ASSERT_GE(record.size(), 2u);
+    for (const auto& entry : record)
+    {
+        EXPECT_EQ(entry.speed.output, 1500u);
+        EXPECT_EQ(std::string(entry.bytes.begin(), entry.bytes.end()), "AT+PIN?\r\n");
+    }
+}
+
+// A step that fails with an exception ends its operation (port closed, the reason in the
+// log); the reception thread goes on and serves the next click.
+TEST_F(Module_Test, AFailingPassEndsItsOperationButNotTheReceptionThread)
+{
+    sim->Set_Silent(true);
+    Click(ID_BTN_CONNECT);
+    ASSERT_TRUE(sim->Wait_For_Requests(1, std::chrono::seconds(5)));
+    // The pass cannot allocate its receive buffer.
+    frame->m_buffer_size = -1;
+    ASSERT_TRUE(Wait_Until([this] { return frame->m_command.load() == 0; }, 2000));
+    ui_test::Process_Events(200); // more failing passes, nothing running
+    frame->m_buffer_size = 256;
+    EXPECT_FALSE(frame->m_serial_port->Is_Open());
+    size_t failures = 0;
+    for (const std::string& line : Log())
+        if (line.find("Internal failure") != std::string::npos)
+            ++failures;
+    EXPECT_EQ(failures, 1u);
+
+    sim->Set_Silent(false);
+    Click(ID_BTN_CONNECT);
+    ASSERT_TRUE(Wait_Idle(8000));
+    EXPECT_EQ(frame->m_status_bar->GetStatusText(1), "Connect Module successful");
+}
+
 TEST_F(Module_Test, PortErrorsComeBeforeAnyInputOutput)
 {
     struct Case
@@ -305,5 +353,30 @@ TEST_F(Module_Test, ClosingDuringAnOperationEndsItAtOnceWithoutAMessage)
     EXPECT_LT(elapsed.count(), 500);
     no_box_expected.CheckUnmetExpectations();
     // The thread is joined by the close: only this test's own threads remain.
+}
+
+// A result the operation left just before the close, still queued for the window, is not
+// shown once the window has gone.
+TEST_F(Module_Test, AResultWaitingAtCloseIsNotShown)
+{
+    frame->Set_Result(-204);
+    wxQueueEvent(frame, new wxThreadEvent(wxEVT_THREAD, ID_THREAD_MESSAGE));
+    wxTestingModalHook no_box_expected;
+    Close_Frame();
+    ui_test::Process_Events(100);
+    no_box_expected.CheckUnmetExpectations();
+}
+
+// A reception thread whose creation failed must not be joined at close: there is no system
+// thread, and waiting for it would report a join failure and hang.
+TEST_F(Module_Test, AReceptionThreadThatNeverStartedIsNotJoined)
+{
+    frame->Stop_Receive_Thread();
+    frame->m_receive_thread = new Receive_Thread(frame); // as if Create had failed
+    wxTestingModalHook no_box_expected;
+    const auto start = Clock::now();
+    Close_Frame();
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 500);
+    no_box_expected.CheckUnmetExpectations();
 }
 } // namespace

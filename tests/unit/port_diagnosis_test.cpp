@@ -54,21 +54,25 @@ TEST_F(Port_Diagnosis, SaysWhatIsWrongWithTheDevice)
     const struct
     {
         const char* name;
-        const char* says;
+        const char* english;
+        const char* chinese;
     } cases[] = {
-        {"COM3/../x", "is not a port name"},
-        {"COM5", "COM5 (" },
-        {"COM5", "no such device"},
-        {"COM2", "not a serial device"},
-        {"COM1", "in use by another program"},
+        {"COM3/../x", "\"COM3/../x\" is not a port name", "\"COM3/../x\" 不是串口名称"},
+        {"COM5", "COM5 (" , "COM5 ("},
+        {"COM5", "no such device", "设备不存在"},
+        {"COM2", "not a serial device", "不是串口设备"},
+        {"COM1", "in use by another program", "被其他程序占用"},
     };
     for (const auto& c : cases)
     {
-        const std::string said = Describe_Open_Failure(c.name, dir.c_str());
-        EXPECT_TRUE(Contains(said, c.says)) << c.name << ": " << said;
+        const std::string english = Describe_Open_Failure(c.name, dir.c_str(), false);
+        EXPECT_TRUE(Contains(english, c.english)) << c.name << ": " << english;
+        const std::string chinese = Describe_Open_Failure(c.name, dir.c_str(), true);
+        EXPECT_TRUE(Contains(chinese, c.chinese)) << c.name << ": " << chinese;
     }
     close(holder);
-    EXPECT_TRUE(Contains(Describe_Open_Failure("COM1", dir.c_str()), "refused the line settings"));
+    EXPECT_TRUE(Contains(Describe_Open_Failure("COM1", dir.c_str(), false), "refused the line settings"));
+    EXPECT_TRUE(Contains(Describe_Open_Failure("COM1", dir.c_str(), true), "设备不接受串口参数设置"));
 }
 
 // Permission: run as an unprivileged user in a child process (root bypasses the check).
@@ -90,7 +94,8 @@ TEST_F(Port_Diagnosis, PermissionDeniedNamesTheOwningGroup)
         close(out[0]);
         if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
             _exit(2);
-        const std::string said = Describe_Open_Failure("COM1", dir.c_str());
+        const std::string said = Describe_Open_Failure("COM1", dir.c_str(), false) + "\n" +
+                                 Describe_Open_Failure("COM1", dir.c_str(), true);
         (void)!write(out[1], said.data(), said.size());
         _exit(0);
     }
@@ -107,5 +112,6 @@ TEST_F(Port_Diagnosis, PermissionDeniedNamesTheOwningGroup)
     EXPECT_TRUE(Contains(said, "permission denied")) << said;
     EXPECT_TRUE(Contains(said, std::string("group ") + (dialout ? "dialout" : "gid 20"))) << said;
     EXPECT_TRUE(Contains(said, "is not a member")) << said;
+    EXPECT_TRUE(Contains(said, "不是该组成员（请执行 sudo adduser nobody")) << said;
 }
 } // namespace

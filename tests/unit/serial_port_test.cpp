@@ -532,6 +532,52 @@ TEST_F(Serial_Port_Test, Vanished_Device_Gives_Nothing)
     port.Close();
 }
 
+// An unplugged device reports itself ready for ever; the idle wait of the reception loop must
+// still last its full time (or it spins a core), and Close must still end it at once.
+TEST_F(Serial_Port_Test, Waiting_On_A_Vanished_Device_Rests_Until_Timeout_Or_Close)
+{
+    Pseudo_Terminal pty;
+    Link(pty.slave, "COM3");
+    Serial_Port port;
+    ASSERT_TRUE(port.Open("COM3", 115200, 0, 8, 0));
+    pty.Close_Master();
+    auto start = Clock::now();
+    for (int pass = 0; pass < 5; ++pass)
+        EXPECT_FALSE(port.Wait_Input(40));
+    EXPECT_GE(Ms_Since(start), 5 * 40 - 5.0);
+
+    start = Clock::now();
+    std::thread closer([&] {
+        std::this_thread::sleep_for(milliseconds(50));
+        port.Close();
+    });
+    EXPECT_FALSE(port.Wait_Input(5000));
+    closer.join();
+    EXPECT_LT(Ms_Since(start), 1000.0);
+}
+
+// A request after which the module restarts must reach it although the port is closed right
+// after the send (a flush of output on close can discard it).
+TEST_F(Serial_Port_Test, Close_After_Sending_Delivers_The_Last_Request)
+{
+    Pseudo_Terminal pty;
+    Link(pty.slave, "COM3");
+    Serial_Port port;
+    const std::string request = "AT+FWU\r\n";
+    const auto* bytes = reinterpret_cast<const uint8_t*>(request.data());
+
+    ASSERT_TRUE(port.Open("COM3", 115200, 0, 8, 0));
+    ASSERT_EQ(port.Send(bytes, 8), 8);
+    const auto start = Clock::now();
+    port.Close_After_Sending();
+    EXPECT_LT(Ms_Since(start), 100.0);
+    EXPECT_FALSE(port.Is_Open());
+    EXPECT_TRUE(Device_Is_Free(pty.slave));
+    EXPECT_EQ(pty.Read(8, 500), request);
+    port.Close_After_Sending(); // closed already: nothing happens
+    EXPECT_FALSE(port.Is_Open());
+}
+
 // The reception thread receiving and sending while the window thread closes and the task
 // logic reopens, as at window close and on time-outs. Run under ThreadSanitizer as well.
 TEST_F(Serial_Port_Test, Transfers_Race_Safely_With_Close_And_Open)

@@ -122,6 +122,7 @@ void Module_Simulator::Stop()
 
 std::string Module_Simulator::Link_Path() const
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_link_path;
 }
 
@@ -240,6 +241,30 @@ void Module_Simulator::Set_No_Comeback(bool on)
     m_no_comeback = on;
 }
 
+void Module_Simulator::Set_Renumber_When_Held(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_renumber_when_held = on;
+}
+
+void Module_Simulator::Set_Echo_Prefix(const std::vector<uint8_t>& bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_echo_prefix = bytes;
+}
+
+void Module_Simulator::Set_Refuse_Blocks(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_refuse_blocks = on;
+}
+
+void Module_Simulator::Set_Lost_Batch_Period(int n)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lost_batch_period = n;
+}
+
 void Module_Simulator::Set_Block_Echo_Limit(int k)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -312,12 +337,13 @@ bool Module_Simulator::Wait_For_Replies(size_t count, std::chrono::milliseconds 
 bool Module_Simulator::Wait_For_Link(bool present, std::chrono::milliseconds timeout) const
 {
     const auto deadline = Clock::now() + timeout;
+    const std::string link = Link_Path();
     for (;;)
     {
         struct stat status;
         // Present: the link leads to a device. Gone: not even the link is left.
-        const bool now_present = present ? stat(m_link_path.c_str(), &status) == 0
-                                         : lstat(m_link_path.c_str(), &status) == 0;
+        const bool now_present = present ? stat(link.c_str(), &status) == 0
+                                         : lstat(link.c_str(), &status) == 0;
         if (now_present == present)
             return true;
         if (Clock::now() >= deadline)
@@ -442,13 +468,36 @@ void Module_Simulator::Close_Terminal()
 
 void Module_Simulator::Begin_Restart(bool into_loader)
 {
+    bool renumber;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        renumber = m_renumber_when_held;
+    }
+    if (renumber)
+    {
+        // The master sees a hang-up once no program holds the slave.
+        const auto deadline = Clock::now() + RENUMBER_WINDOW;
+        bool released = false;
+        while (!released && Clock::now() < deadline)
+        {
+            pollfd p{m_master, 0, 0};
+            released = poll(&p, 1, 5) > 0 && (p.revents & POLLHUP);
+        }
+        renumber = !released;
+    }
+    {
+        // Counted before the link goes, so that whoever sees it gone sees the restart too.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_in_loader = into_loader;
+        ++m_restart_count;
+        m_last_was_block = false;
+    }
     Close_Terminal();
     m_pending.clear();
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_in_loader = into_loader;
-    ++m_restart_count;
+    if (renumber)
+        m_link_path = m_dir + "/COM" + std::to_string(m_port + 1);
     m_restart_due = Clock::now() + m_restart_delay;
-    m_last_was_block = false;
     m_changed.notify_all();
 }
 
@@ -605,6 +654,8 @@ std::vector<uint8_t> Module_Simulator::Answer_Frame(const std::vector<uint8_t>& 
         const int address = frame[3] << 8 | frame[4];
         if (address + p8::FIRMWARE_BLOCK_SIZE > FLASH_SIZE)
             return {}; // outside the program memory: refused
+        if (m_refuse_blocks)
+            return With_CRC({p8::FRAME_ADDRESS, p8::FRAME_FUNCTION, p8::FRAME_BLOCK_WRITE, 0xEE});
         // Flash programming only clears bits; an erased cell (0xFF) takes the byte as is,
         // and writing the same block again changes nothing.
         for (int i = 0; i < p8::FIRMWARE_BLOCK_SIZE; ++i)
@@ -615,9 +666,15 @@ std::vector<uint8_t> Module_Simulator::Answer_Frame(const std::vector<uint8_t>& 
             m_batch_blocks = 0;
         m_last_was_block = true;
         m_batch_last_address = address;
-        const bool echo = m_block_echo_limit < 0 || m_batch_blocks < m_block_echo_limit;
+        if (m_batch_blocks == 0)
+            ++m_batch_number;
+        const bool batch_lost = m_lost_batch_period > 0 && m_batch_number % m_lost_batch_period == 0;
+        const bool echo = !batch_lost && (m_block_echo_limit < 0 || m_batch_blocks < m_block_echo_limit);
+        std::vector<uint8_t> reply = m_batch_blocks == 0 ? m_echo_prefix : std::vector<uint8_t>();
         ++m_batch_blocks;
-        return echo ? frame : std::vector<uint8_t>();
+        if (echo)
+            reply.insert(reply.end(), frame.begin(), frame.end());
+        return reply;
     }
     case p8::FRAME_END_OF_TRANSFER:
         return With_CRC({p8::FRAME_ADDRESS, p8::FRAME_FUNCTION, p8::FRAME_END_OF_TRANSFER, m_end_of_transfer_status});

@@ -104,6 +104,19 @@ public:
     void Set_Split_Reply(std::chrono::milliseconds gap);
     // Time away during a restart (1000 ms unless set).
     void Set_Restart_Delay(std::chrono::milliseconds delay);
+    // As a USB module whose old device the system cannot release while a program still holds
+    // it: when the program has not closed the port within RENUMBER_WINDOW of the request that
+    // restarts the module, the module comes back as COM(n+1).
+    void Set_Renumber_When_Held(bool on);
+    static constexpr std::chrono::milliseconds RENUMBER_WINDOW{150};
+    // These bytes are written before the first echo of every batch of block writes.
+    void Set_Echo_Prefix(const std::vector<uint8_t>& bytes);
+    // Every block write is refused with a short frame (01 09 03 EE and a CRC) instead of its
+    // echo, and not written.
+    void Set_Refuse_Blocks(bool on);
+    // The echoes of every nth batch of block writes are lost (the blocks are written); 0 loses
+    // none.
+    void Set_Lost_Batch_Period(int n);
 
     // ---- record
     std::vector<Record_Entry> Record() const;
@@ -133,7 +146,9 @@ private:
 
     const std::string m_dir;
     const int m_port;
-    const std::string m_link_path;
+    // DIR/COMn, or DIR/COM(n+1) once renumbered. Written by the simulator thread under
+    // m_mutex, read by it without.
+    std::string m_link_path;
 
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
@@ -165,6 +180,11 @@ private:
     uint8_t m_end_of_transfer_status = 0xFF;
     std::chrono::milliseconds m_split_gap{0};
     std::chrono::milliseconds m_restart_delay{1000};
+    bool m_renumber_when_held = false;
+    std::vector<uint8_t> m_echo_prefix;
+    bool m_refuse_blocks = false;
+    int m_lost_batch_period = 0;
+    int m_batch_number = 0;
     // Batch tracking for the echo limit.
     bool m_last_was_block = false;
     int m_batch_blocks = 0;
