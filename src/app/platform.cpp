@@ -1,14 +1,7 @@
 #include "app/platform.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <unistd.h>
-
-bool Run_As_Admin()
-{
-    return geteuid() == 0;
-}
 
 bool Locale_Selects_Chinese(const char* lc_all, const char* lc_messages, const char* lang)
 {
@@ -25,10 +18,4 @@ bool Locale_Selects_Chinese(const char* lc_all, const char* lc_messages, const c
         return false;
     // "zh_CN", "zh_CN.UTF-8", "zh_CN.GB18030", "zh_CN@..." but not "zh_CNX".
     return name[5] == '\0' || name[5] == '.' || name[5] == '@';
-}
-
-bool System_Locale_Is_Chinese()
-{
-    return Locale_Selects_Chinese(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
-                                  std::getenv("LANG"));
 }

@@ -1,7 +1,5 @@
 #include "serial/port_path.h"
 
-#include <cstdlib>
-
 int Port_Number(const std::string& name)
 {
     // At most two digits: anything longer is either above 49 or has a leading zero.
@@ -19,29 +17,4 @@ int Port_Number(const std::string& name)
     if (name.size() == 5 && name[3] == '0')
         return -1;
     return number <= 49 ? number : -1;
-}
-
-std::string Port_Path(const std::string& name, const char* port_dir)
-{
-    const int number = Port_Number(name);
-    if (number < 0)
-        return std::string();
-    if (port_dir && *port_dir)
-    {
-        std::string path = port_dir;
-        if (path.back() != '/')
-            path += '/';
-        return path + name;
-    }
-    // There is no counterpart of the "\\.\" device prefix here: every name maps to a full path.
-    if (number < 16)
-        return "/dev/ttyACM" + std::to_string(number);
-    if (number < 32)
-        return "/dev/ttyUSB" + std::to_string(number - 16);
-    return "/dev/ttyS" + std::to_string(number - 32);
-}
-
-std::string Port_Path(const std::string& name)
-{
-    return Port_Path(name, std::getenv("P8R5262_PORT_DIR"));
 }

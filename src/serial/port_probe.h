@@ -10,6 +10,7 @@
 // exclusive mode not already set by another program. (Exclusive mode alone keeps out only
 // unprivileged programs; flock keeps out everyone who asks for it.) Returns the descriptor, or
 // -1 when the device is missing, held, or not a terminal. Nothing is changed on the device.
+// POSIX only.
 int Open_Exclusive(const std::string& path);
 
 // "COM0" to "COM49", in that order, that exist and are held by no one (this program included):

@@ -1,8 +1,10 @@
 #pragma once
 // One serial port, opened by its "COMn" name with the line settings the module needs.
-// This is the platform layer: everything above it speaks of bytes only.
+// This is the platform layer: everything above it speaks of bytes only. One implementation
+// per system: serial_port_posix.cpp (termios) and serial_port_win32.cpp (Win32 comm API).
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -40,22 +42,43 @@ private:
     class User;
     friend class User;
 
-    // Waits until fd is ready for events or Close is called. False on Close, on time-out,
-    // and when the device reports hang-up or error without being ready.
-    bool Wait_Ready(int fd, short events, int timeout_ms);
     void Close_Port(bool deliver_output);
 
-    // Plain int: written only while no Send or Receive holds the port (before m_is_open is set,
-    // and after Close has seen m_users drop to 0), read only by a Send or Receive that saw
-    // m_is_open set after registering in m_users.
-    int m_handle = -1;
+    // The open device: a file descriptor on POSIX, a HANDLE on Windows, kept as an integer so
+    // that this header names no system type. Written only while no Send or Receive holds the
+    // port (before m_is_open is set, and after Close has seen m_users drop to 0), read only by
+    // a Send or Receive that saw m_is_open set after registering in m_users.
+    intptr_t m_handle = -1;
     std::atomic<bool> m_is_open{false};
     // Send and Receive calls currently using m_handle; Close waits for 0 before closing it.
     std::atomic<int> m_users{0};
-    // Event counter that Close raises to wake a Send or Receive out of its poll. Made by the
-    // first Open and kept for the object's life, so its number is never reused under a poll.
-    int m_wake = -1;
+    // What Close raises to wake a Send or Receive out of its wait: an event counter on POSIX,
+    // a manual-reset event on Windows. Made by the first Open and kept for the object's life,
+    // so it is never replaced under a waiting call.
+    intptr_t m_wake = -1;
     // Keeps an Open and a Close on different threads from interleaving. Send and Receive never
     // take it, so it is held only for the few calls of an Open or for one read or write.
     std::mutex m_transition;
+};
+
+// A Send or Receive registered in m_users for its whole use of the device. Registering first
+// and testing m_is_open second (both sequentially consistent) pairs with Close, which clears
+// m_is_open first and tests m_users second: either this call sees the port closed, or Close
+// sees this call and waits for it.
+class Serial_Port::User
+{
+public:
+    explicit User(Serial_Port& port) : m_port(port)
+    {
+        m_port.m_users.fetch_add(1);
+        m_admitted = m_port.m_is_open.load();
+    }
+    ~User() { m_port.m_users.fetch_sub(1); }
+    User(const User&) = delete;
+    User& operator=(const User&) = delete;
+    bool Admitted() const { return m_admitted; }
+
+private:
+    Serial_Port& m_port;
+    bool m_admitted = false;
 };

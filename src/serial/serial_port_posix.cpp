@@ -87,35 +87,13 @@ void Release_Device(int fd)
 }
 } // namespace
 
-// A Send or Receive registered in m_users for its whole use of the descriptor. Registering
-// first and testing m_is_open second (both sequentially consistent) pairs with Close, which
-// clears m_is_open first and tests m_users second: either this call sees the port closed, or
-// Close sees this call and waits for it.
-class Serial_Port::User
-{
-public:
-    explicit User(Serial_Port& port) : m_port(port)
-    {
-        m_port.m_users.fetch_add(1);
-        m_admitted = m_port.m_is_open.load();
-    }
-    ~User() { m_port.m_users.fetch_sub(1); }
-    User(const User&) = delete;
-    User& operator=(const User&) = delete;
-    bool Admitted() const { return m_admitted; }
-
-private:
-    Serial_Port& m_port;
-    bool m_admitted = false;
-};
-
 Serial_Port::Serial_Port() = default;
 
 Serial_Port::~Serial_Port()
 {
     Close();
     if (m_wake >= 0)
-        close(m_wake);
+        close(static_cast<int>(m_wake));
 }
 
 bool Serial_Port::Open(const std::string& name, int baud_rate, int parity, int byte_size,
@@ -160,17 +138,22 @@ try
 }
 P8_INTERNAL_FAILURE
 
-bool Serial_Port::Wait_Ready(int fd, short events, int timeout_ms)
+namespace
 {
-    struct pollfd watched[2] = {{fd, events, 0}, {m_wake, POLLIN, 0}};
+// Waits until fd is ready for events or the wake counter is raised (Close). False on Close, on
+// time-out, and when the device reports hang-up or error without being ready.
+bool Wait_Ready(int fd, int wake, const std::atomic<bool>& open, short events, int timeout_ms)
+{
+    struct pollfd watched[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
     int ready;
     do
         ready = poll(watched, 2, timeout_ms);
     while (ready < 0 && errno == EINTR);
-    if (ready <= 0 || watched[1].revents != 0 || !m_is_open.load())
+    if (ready <= 0 || watched[1].revents != 0 || !open.load())
         return false;
     return (watched[0].revents & events) != 0;
 }
+} // namespace
 
 // Writes all bytes, waiting for room in the driver queue, for at most 2000 ms plus 500 ms per
 // byte in all. Returns the count written, which is short only on time-out, error or Close.
@@ -180,7 +163,8 @@ try
     User user(*this);
     if (!user.Admitted() || !bytes || count <= 0)
         return 0;
-    const int fd = m_handle;
+    const int fd = static_cast<int>(m_handle);
+    const int wake = static_cast<int>(m_wake);
     const auto deadline = Clock::now() + std::chrono::milliseconds(Write_Total_Ms +
                                                                    Per_Byte_Ms * count);
     int written = 0;
@@ -197,7 +181,7 @@ try
         if (n < 0 && errno != EAGAIN)
             break;
         const int left = Ms_Until(deadline);
-        if (left <= 0 || !Wait_Ready(fd, POLLOUT, left))
+        if (left <= 0 || !Wait_Ready(fd, wake, m_is_open, POLLOUT, left))
             break;
     }
     return written;
@@ -214,7 +198,8 @@ try
     User user(*this);
     if (!user.Admitted() || !buffer || capacity <= 0)
         return 0;
-    const int fd = m_handle;
+    const int fd = static_cast<int>(m_handle);
+    const int wake = static_cast<int>(m_wake);
     int waiting = 0;
     if (ioctl(fd, FIONREAD, &waiting) != 0 || waiting <= 0)
         return 0;
@@ -238,7 +223,7 @@ try
         if (n == 0 || errno != EAGAIN)
             break;
         const int left = std::min(Ms_Until(gap_end), Ms_Until(deadline));
-        if (left <= 0 || !Wait_Ready(fd, POLLIN, left))
+        if (left <= 0 || !Wait_Ready(fd, wake, m_is_open, POLLIN, left))
             break;
     }
     return received;
@@ -251,12 +236,13 @@ try
     User user(*this);
     if (!user.Admitted())
         return false;
-    const int fd = m_handle;
+    const int fd = static_cast<int>(m_handle);
+    const int wake = static_cast<int>(m_wake);
     int waiting = 0;
     if (ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0)
         return true;
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
-    struct pollfd watched[2] = {{fd, POLLIN, 0}, {m_wake, POLLIN, 0}};
+    struct pollfd watched[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
     int ready;
     do
         ready = poll(watched, 2, Ms_Until(deadline));
@@ -270,9 +256,9 @@ try
         // The device has gone (unplugged, or the far end of a pseudo-terminal closed). It
         // reports itself ready at once and for ever, which would turn the caller's idle wait
         // into a busy loop: rest out the wait instead, still woken by Close.
-        struct pollfd wake = {m_wake, POLLIN, 0};
+        struct pollfd woken = {wake, POLLIN, 0};
         int left;
-        while ((left = Ms_Until(deadline)) > 0 && poll(&wake, 1, left) < 0 && errno == EINTR)
+        while ((left = Ms_Until(deadline)) > 0 && poll(&woken, 1, left) < 0 && errno == EINTR)
         {
         }
         return false;
@@ -303,14 +289,14 @@ void Serial_Port::Close_Port(bool deliver_output)
     if (!m_is_open.exchange(false))
         return;
     const uint64_t one = 1;
-    while (write(m_wake, &one, sizeof one) < 0 && errno == EINTR)
+    while (write(static_cast<int>(m_wake), &one, sizeof one) < 0 && errno == EINTR)
     {
     }
     // Each user is past its poll at once, and its read or write is non-blocking.
     while (m_users.load() != 0)
         std::this_thread::sleep_for(std::chrono::microseconds(50));
     uint64_t drained;
-    while (read(m_wake, &drained, sizeof drained) < 0 && errno == EINTR)
+    while (read(static_cast<int>(m_wake), &drained, sizeof drained) < 0 && errno == EINTR)
     {
     }
     bool delivered = false;
@@ -321,14 +307,15 @@ void Serial_Port::Close_Port(bool deliver_output)
         // bytes in the hardware.
         const auto deadline = Clock::now() + std::chrono::milliseconds(Write_Total_Ms);
         int queued = 0;
-        while (ioctl(m_handle, TIOCOUTQ, &queued) == 0 && queued > 0 && Clock::now() < deadline)
+        while (ioctl(static_cast<int>(m_handle), TIOCOUTQ, &queued) == 0 && queued > 0 &&
+               Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         delivered = queued == 0;
     }
     // Output is flushed unless it was delivered, also so that the close does not wait for a
     // device that takes nothing. A flush of output on a pseudo-terminal would also discard
     // what the far end has not read yet.
-    tcflush(m_handle, delivered ? TCIFLUSH : TCIOFLUSH);
-    Release_Device(m_handle);
+    tcflush(static_cast<int>(m_handle), delivered ? TCIFLUSH : TCIOFLUSH);
+    Release_Device(static_cast<int>(m_handle));
     m_handle = -1;
 }
