@@ -41,18 +41,14 @@ run_fuzzers() {
     p8_install_packages clang-14 libclang-rt-14-dev
     CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DP8_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-    local targets=(fuzz_at_reply fuzz_frames fuzz_config_block fuzz_steps)
+    local targets=(fuzz_at_reply fuzz_frames fuzz_config_block fuzz_engine)
     cmake --build build-fuzz -j"$jobs" --target "${targets[@]}"
-    local target failed=0 launcher
+    local target failed=0
     for target in "${targets[@]}"; do
         mkdir -p "build-fuzz/corpus/$target" "build-fuzz/crashes/$target"
         echo "== $target, ${fuzz_seconds} s"
-        # The step functions run inside a real window: a display, and no leak report for
-        # what GTK and fontconfig keep until exit.
-        launcher=()
-        [ "$target" = fuzz_steps ] && launcher=(xvfb-run -a -s "-noreset")
-        if ! ASAN_OPTIONS="detect_leaks=$([ "$target" = fuzz_steps ] && echo 0 || echo 1)" \
-            "${launcher[@]}" "build-fuzz/$target" -max_total_time="$fuzz_seconds" -max_len=2048 \
+        if ! ASAN_OPTIONS="detect_leaks=1" \
+            "build-fuzz/$target" -max_total_time="$fuzz_seconds" -max_len=2048 \
             -artifact_prefix="build-fuzz/crashes/$target/" "build-fuzz/corpus/$target" \
             2>"build-fuzz/$target.log"; then
             failed=1

@@ -1,162 +1,15 @@
-// Read Configs and Write Configs over the module's USB port: "AT+FWU" into the loader,
-// reconnect, identify, read back all 40 registers of both copies, (write: merge the controls
-// and write the 24 parameter and CRC registers), leave the loader, reconnect, report.
-//
-// The step function runs on the reception thread and never touches a control: the gauge
-// range and the control values for the merge are handled by queued calls on the window
-// thread, progress and the copy to show go as thread events 801 and 802.
+// Read Configs and Write Configs: the handler and the filling of the controls. The step
+// machine is the engine's; the controls reach it through the window's host (ops/frame_host).
 #include "ui/main_frame.h"
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <ctime>
-#include <memory>
-#include <mutex>
-#include <string>
 
 #include <wx/combobox.h>
 #include <wx/gauge.h>
 #include <wx/textctrl.h>
-#include <wx/thread.h>
 
 #include "app/internal_failure.h"
 #include "ops/config_block.h"
-#include "ops/config_values.h"
-#include "serial/frames.h"
-#include "serial/serial_port.h"
-#include "ui/language.h"
-
-namespace
-{
-constexpr int No_Parity = 0;
-constexpr int Eight_Bits = 8;
-constexpr int One_Stop_Bit = 0;
-// The loader speaks USB only, so every reconnect is at this rate whatever the port check chose.
-constexpr int USB_Baud_Rate = 115200;
-
-// Steps in the low byte of m_command.
-constexpr uint16_t Step_Start_Read = 0x0201;
-constexpr uint16_t Step_Start_Write = 0x0202;
-constexpr uint16_t Step_Reconnect = 0x0203;
-constexpr uint16_t Step_Read_Back = 0x0204;
-constexpr uint16_t Step_Send = 0x0205;
-constexpr uint16_t Step_Await = 0x0206;
-
-// m_work_area layout.
-constexpr int Reconnect_Reason = 1; // 1 after "AT+FWU", 0 after the leave request
-constexpr int Reconnect_Attempts = 2;
-constexpr int Command_Index = 3;
-constexpr int Copy_Validity = 4; // bit 0 copy 1, bit 1 copy 2
-// The check that failed when the controls were fetched for the merge (0: none). Such a write
-// leaves the loader without writing and reports the check at the end.
-constexpr int Merge_Check = 5;
-constexpr int Copy_1_Offset = 10;
-constexpr int Copy_2_Offset = Copy_1_Offset + CONFIG_BLOCK_SIZE;
-
-// Command indexes.
-constexpr uint8_t Index_Identify = 0;
-constexpr uint8_t Index_Leave = 25;
-constexpr uint8_t Index_Leave_Wrong_Model = 26;
-constexpr uint8_t Index_Loader_Command = 27;
-
-// Result codes of this operation.
-constexpr int32_t Result_Write_Ok = 5;
-constexpr int32_t Result_Read_Ok = 6;
-constexpr int32_t Status_Restarting_Port = 101;
-constexpr int32_t Status_Port_Restarted = 102;
-constexpr int32_t Status_Verifying_Model = 103;
-constexpr int32_t Error_Not_Initialised = -201;
-constexpr int32_t Error_Wrong_Model = -202;
-constexpr int32_t Error_Reconnect = -203;
-
-constexpr int Read_Back_Progress_Last = 69;
-constexpr int Read_Progress_Done = 100;
-constexpr int Failed_Reopen_Limit = 2;
-
-void Post_Progress(Main_Frame& frame, int value)
-{
-    auto* event = new wxThreadEvent(wxEVT_THREAD, ID_THREAD_PROGRESS);
-    event->SetInt(value);
-    wxQueueEvent(&frame, event);
-}
-
-std::string Text_Of(const wxTextCtrl* field)
-{
-    return std::string(field->GetValue().utf8_str());
-}
-
-// Window thread: the checks of the fields and the parameters the controls hold now.
-int Read_Config_Controls(Main_Frame& frame, Config_Parameters& parameters)
-{
-    const int check = frame.Validate_Configs();
-    parameters.clock_calibration = Config_Text_Value(Text_Of(frame.m_tc_clock_calibration));
-    parameters.input_polarity = std::max(0, frame.m_cbb_input_polarity->GetSelection());
-    parameters.output_polarity = std::max(0, frame.m_cbb_output_polarity->GetSelection());
-    parameters.mode_code = Config_Text_Value(Text_Of(frame.m_tc_delay_mode));
-    parameters.time_base_a = std::max(0, frame.m_cbb_time_base_a->GetSelection());
-    parameters.delay_a = Config_Text_Value(Text_Of(frame.m_tc_delay_a));
-    parameters.time_base_c = std::max(0, frame.m_cbb_time_base_c->GetSelection());
-    parameters.delay_c = Config_Text_Value(Text_Of(frame.m_tc_delay_c));
-    parameters.loop_l = Config_Text_Value(Text_Of(frame.m_tc_loop_l));
-    return check;
-}
-
-// The answer of the window thread, shared so that either side may go first: the window may
-// answer after the reception thread has given up, and the frame may be gone by then.
-struct Controls_Answer
-{
-    std::mutex mutex;
-    std::condition_variable ready;
-    bool done = false;
-    int check = 0;
-    Config_Parameters parameters;
-};
-
-// Reception thread: asks the window thread for the controls and waits for the answer. The
-// window thread joins this thread when the window goes (close handler or destructor), so the
-// wait is in short slices and given up once m_closing says so: -1. Otherwise the result of
-// Validate_Configs (0 when the values may be used).
-int Fetch_Config_Controls(Main_Frame& frame, Config_Parameters& parameters)
-{
-    if (wxThread::IsMain())
-        return Read_Config_Controls(frame, parameters);
-    auto answer = std::make_shared<Controls_Answer>();
-    Main_Frame* target = &frame;
-    frame.CallAfter([target, answer] {
-        Config_Parameters read;
-        const int check = Read_Config_Controls(*target, read);
-        {
-            std::lock_guard<std::mutex> lock(answer->mutex);
-            answer->parameters = read;
-            answer->check = check;
-            answer->done = true;
-        }
-        answer->ready.notify_all();
-    });
-    std::unique_lock<std::mutex> lock(answer->mutex);
-    while (!answer->done)
-    {
-        if (frame.m_closing.load())
-            return -1;
-        answer->ready.wait_for(lock, std::chrono::milliseconds(20));
-    }
-    parameters = answer->parameters;
-    return answer->check;
-}
-
-Config_Block Image_Copy(const uint8_t* work_area, int offset)
-{
-    Config_Block block{};
-    std::copy(work_area + offset, work_area + offset + CONFIG_BLOCK_SIZE, block.begin());
-    return block;
-}
-
-void Store_Image_Copy(uint8_t* work_area, int offset, const Config_Block& block)
-{
-    std::copy(block.begin(), block.end(), work_area + offset);
-}
-} // namespace
 
 void Main_Frame::Config_Write_Read(wxCommandEvent& event)
 try
@@ -169,7 +22,7 @@ try
         return;
     }
     const bool write = event.GetId() == ID_BTN_WRITE_CONFIGS;
-    if (!Start_Operation(write ? Step_Start_Write : Step_Start_Read))
+    if (!Start_Operation(write ? START_WRITE_CONFIGS : START_READ_CONFIGS))
         return;
     // Only the window thread turns m_command from 0, so non-zero here means this start took
     // (a port that did not open left it 0 and set -200).
@@ -181,270 +34,21 @@ P8_INTERNAL_FAILURE
 void Main_Frame::Config_Write_Read_Task(uint8_t* bytes, int count)
 try
 {
-    const uint16_t command = m_command.load();
-    switch (command)
-    {
-    case Step_Start_Read:
-    case Step_Start_Write:
-    {
-        const bool read = command == Step_Start_Read;
-        List_Box_Update(read ? m_language->button_read_configs : m_language->button_write_configs, true);
-        m_variant = read ? 1 : 2;
-        m_progress = 0;
-        Post_Progress(*this, 0);
-        // Counts left over from an earlier operation that ended without a reply must not
-        // shorten this one's resends.
-        m_retry_counts[0] = 0;
-        m_retry_counts[2] = 0;
-        m_work_area[Reconnect_Attempts] = 0;
-        m_work_area[Merge_Check] = 0;
-        m_work_area[Command_Index] = Index_Loader_Command;
-        m_command = Step_Send;
-        break;
-    }
-
-    case Step_Send:
-    {
-        const uint8_t index = m_work_area[Command_Index];
-        int length = 0;
-        if (index == Index_Loader_Command)
-            length = p8::Build_Loader_Command(m_tx_frame, sizeof m_tx_frame);
-        else if (index == Index_Identify)
-            length = p8::Build_Identify_Request(m_tx_frame, sizeof m_tx_frame);
-        else if (index == Index_Leave || index == Index_Leave_Wrong_Model)
-            length = p8::Build_Exit_Request(m_tx_frame, sizeof m_tx_frame);
-        else if (index >= CONFIG_WRITE_FIRST_INDEX && index <= CONFIG_WRITE_LAST_INDEX)
-        {
-            const Config_Write_Step step = Config_Write_Step_Of(index);
-            length = p8::Build_Register_Write_Request(m_tx_frame, sizeof m_tx_frame, step.address,
-                                                      m_work_area[Copy_1_Offset + step.image_position]);
-        }
-        Send_Log(m_tx_frame, length);
-        m_command = Step_Await;
-        if (index == Index_Loader_Command || index == Index_Leave || index == Index_Leave_Wrong_Model)
-        {
-            // No reply comes: the module restarts at once. The request is delivered and the
-            // port let go before the pause: a USB module that comes back while we still hold
-            // its old device would get another name.
-            m_work_area[Reconnect_Reason] = index == Index_Loader_Command ? 1 : 0;
-            m_command = Step_Reconnect;
-            m_serial_port->Close_After_Sending();
-            wxMilliSleep(500);
-            Set_Result(Status_Restarting_Port);
-            Stamp_Last_Time();
-        }
-        break;
-    }
-
-    case Step_Await:
-    {
-        if (!p8::Check_Frame_Reply(bytes, count))
-            break;
-        m_retry_counts[2] = 0;
-        Stamp_Last_Time();
-        const uint8_t index = m_work_area[Command_Index];
-        if (index == Index_Identify)
-        {
-            Set_Result(Status_Verifying_Model);
-            if (p8::Identify_Reply_Model(bytes, count) == p8::P8R5262_MODEL_CODE)
-            {
-                CallAfter([this] { m_gauge->SetRange(100); });
-                m_command = Step_Read_Back;
-            }
-            else
-            {
-                m_work_area[Command_Index] = Index_Leave_Wrong_Model;
-                wxMilliSleep(500);
-                Stamp_Last_Time();
-                m_command = Step_Send;
-            }
-        }
-        else if (p8::Reply_Echoes(bytes, count, m_tx_frame, p8::REGISTER_WRITE_REQUEST_LENGTH))
-        {
-            m_work_area[Command_Index] = static_cast<uint8_t>(index + 1);
-            m_command = Step_Send;
-            Post_Progress(*this, m_progress.load());
-            ++m_progress;
-        }
-        break;
-    }
-
-    case Step_Reconnect:
-    {
-        const long long elapsed_ms = Seconds_Since_Last_Time() * 1000;
-        if (elapsed_ms <= 2000)
-        {
-            if (elapsed_ms > 1000 && m_serial_port->Is_Open())
-                m_serial_port->Close();
-            break;
-        }
-        Stamp_Last_Time();
-        if (!m_serial_port->Open(m_task_port_name, USB_Baud_Rate, No_Parity, Eight_Bits, One_Stop_Bit))
-        {
-            if (++m_work_area[Reconnect_Attempts] > Failed_Reopen_Limit)
-                Finish_Task(Error_Reconnect);
-            break;
-        }
-        m_work_area[Reconnect_Attempts] = 0;
-        Set_Result(Status_Port_Restarted);
-        const uint8_t index = m_work_area[Command_Index];
-        if (m_work_area[Reconnect_Reason] == 1)
-        {
-            m_work_area[Command_Index] = Index_Identify;
-            m_command = Step_Send;
-            Stamp_Last_Time();
-            break;
-        }
-        if (index == Index_Leave_Wrong_Model)
-        {
-            Stamp_Last_Time();
-            Finish_Task(Error_Wrong_Model);
-            break;
-        }
-        if (index != Index_Leave)
-            break;
-        int32_t result = Error_Not_Initialised;
-        if (m_variant.load() == 1)
-        {
-            // The first valid copy is shown; the event goes before the result, so the
-            // controls are filled when the success is reported.
-            const uint8_t validity = m_work_area[Copy_Validity];
-            if (validity & 3)
-            {
-                auto* event = new wxThreadEvent(wxEVT_THREAD, ID_THREAD_CONFIGS);
-                event->SetInt((validity & 1) ? Copy_1_Offset : Copy_2_Offset);
-                wxQueueEvent(this, event);
-                result = Result_Read_Ok;
-            }
-        }
-        else
-        {
-            const int failed_check = m_work_area[Merge_Check];
-            result = failed_check ? -4 - failed_check : Result_Write_Ok;
-        }
-        m_progress = 0;
-        Post_Progress(*this, 0);
-        Stamp_Last_Time();
-        Finish_Task(result);
-        break;
-    }
-
-    case Step_Read_Back:
-    {
-        if (USB_Query_All_Configs(bytes, count))
-            break;
-        Stamp_Last_Time();
-        for (const auto& entry : m_query_map_b)
-        {
-            const int position = Config_Image_Position(entry.first);
-            if (position >= 0)
-                m_work_area[Copy_1_Offset + position] = entry.second;
-        }
-        if (m_variant.load() == 1)
-        {
-            List_Box_Update(m_language->status_reading_configs, false);
-            uint8_t validity = 0;
-            if (Config_Block_Valid(Image_Copy(m_work_area, Copy_1_Offset)))
-                validity |= 1;
-            if (Config_Block_Valid(Image_Copy(m_work_area, Copy_2_Offset)))
-                validity |= 2;
-            m_work_area[Copy_Validity] = validity;
-            m_work_area[Command_Index] = Index_Leave;
-            m_progress = Read_Progress_Done;
-            Post_Progress(*this, Read_Progress_Done);
-            m_command = Step_Send;
-            break;
-        }
-        const int check = Update_Configs();
-        if (check < 0)
-            break; // the window is closing: this thread ends with the next pass
-        // Controls that no longer pass their checks are not written: the module only
-        // leaves its loader, and the failed check is reported at the end. The log says which
-        // of the two happens.
-        const wxString* failed = check ? Result_Text(-4 - check) : nullptr;
-        List_Box_Update(failed ? *failed : m_language->status_writing_configs, false);
-        m_work_area[Merge_Check] = static_cast<uint8_t>(check);
-        m_work_area[Command_Index] = check ? Index_Leave : CONFIG_WRITE_FIRST_INDEX;
-        m_command = Step_Send;
-        break;
-    }
-
-    default:
-        break;
-    }
+    m_engine->Config_Write_Read_Task(bytes, count);
 }
 P8_INTERNAL_FAILURE
 
 bool Main_Frame::USB_Query_All_Configs(uint8_t* bytes, int count)
 try
 {
-    if (m_query_stage.load() == 0)
-        m_query_stage = 1;
-    // The gauge moves one step per pass while the read-back runs, whatever the replies.
-    if (m_progress.load() <= Read_Back_Progress_Last)
-    {
-        Post_Progress(*this, m_progress.load());
-        ++m_progress;
-    }
-    switch (m_query_stage.load())
-    {
-    case 1:
-        m_query_map_a.clear();
-        m_query_map_b.clear();
-        for (const uint16_t address : Config_Registers())
-            m_query_map_a[address] = true;
-        m_query_stage = 2;
-        return true;
-    case 2:
-    {
-        const auto pending = std::find_if(m_query_map_a.begin(), m_query_map_a.end(),
-                                          [](const auto& entry) { return entry.second; });
-        if (pending == m_query_map_a.end())
-        {
-            m_query_stage = 0;
-            return false;
-        }
-        Send_Log(m_tx_frame, p8::Build_Register_Read_Request(m_tx_frame, sizeof m_tx_frame, pending->first));
-        m_query_stage = 3;
-        return true;
-    }
-    case 3:
-    {
-        uint16_t address = 0;
-        uint8_t value = 0;
-        if (!p8::Parse_Register_Read_Reply(bytes, count, &address, &value))
-            return true;
-        const auto requested = m_query_map_a.find(address);
-        if (requested == m_query_map_a.end())
-            return true;
-        m_retry_counts[0] = 0;
-        requested->second = false;
-        m_query_map_b[address] = value;
-        m_query_stage = 2;
-        Stamp_Last_Time();
-        return true;
-    }
-    default:
-        return true;
-    }
+    return m_engine->USB_Query_All_Configs(bytes, count);
 }
 P8_INTERNAL_FAILURE
 
 int Main_Frame::Update_Configs()
 try
 {
-    Config_Parameters parameters;
-    const int check = Fetch_Config_Controls(*this, parameters);
-    if (check != 0)
-        return check;
-    Config_Block copy_1 = Image_Copy(m_work_area, Copy_1_Offset);
-    Config_Block copy_2 = Image_Copy(m_work_area, Copy_2_Offset);
-    // Copy 2 keeps its own bytes 10..17: they are never written, so a copy 2 built from
-    // copy 1's would carry a CRC that does not match what the module keeps.
-    Merge_Parameters(parameters, copy_1, copy_2);
-    Store_Image_Copy(m_work_area, Copy_1_Offset, copy_1);
-    Store_Image_Copy(m_work_area, Copy_2_Offset, copy_2);
-    return 0;
+    return m_engine->Update_Configs();
 }
 P8_INTERNAL_FAILURE
 

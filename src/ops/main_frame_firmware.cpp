@@ -1,58 +1,20 @@
-// Firmware update: the module is sent into its loader with "AT+FWU", restarts, is identified,
-// erased and written block by block (batches of up to 12, each block echoed), then told the
-// transfer is over and restarts into the new program.
+// Firmware update: the buttons, the question and the custom version. The step machine (loader,
+// identify, erase, blocks in batches, end of transfer, restart) is the engine's.
 #include "ui/main_frame.h"
 
-#include <algorithm>
-#include <cstring>
-#include <ctime>
-
-#include <wx/gauge.h>
 #include <wx/msgdlg.h>
 
 #include "app/internal_failure.h"
 #include "ops/custom_firm_dialog.h"
 #include "ops/firmware_transfer.h"
-#include "resources/firmware_images.h"
-#include "serial/frames.h"
 #include "serial/serial_port.h"
 #include "ui/language.h"
 
 namespace
 {
-// Task steps (low byte of m_command).
-constexpr uint8_t Step_Send = 4;
-constexpr uint8_t Step_Reply = 5;
-constexpr uint8_t Step_Restart = 6;
-constexpr uint8_t Step_Next_Batch = 7;
-constexpr uint8_t Step_Echoes = 8;
-
-// Command indexes (m_work_area byte 3).
-constexpr uint8_t Index_Identify = 0;
-constexpr uint8_t Index_Exit_Done = 25;
-constexpr uint8_t Index_Exit_Refused = 26;
-constexpr uint8_t Index_Loader = 27;
-constexpr uint8_t Index_Erase = 28;
-constexpr uint8_t Index_End_Of_Transfer = 29;
-
-// m_work_area bytes used here.
-constexpr int Reconnect_Reason = 1; // 1: restart after "AT+FWU", 0: after an exit request
-constexpr int Reopen_Attempts = 2;
-constexpr int Command_Index = 3;
-constexpr int Erase_Address_High = 10;
-constexpr int Erase_Address_Low = 11;
-
-constexpr int Reception_Buffer_Size = 256;
 // The window's initial size, which the custom dialog is centred on.
 constexpr int Frame_Width = 720;
 constexpr int Frame_Height = 640;
-constexpr int Restart_Pause_Ms = 1000;
-
-uint16_t Task_Word(uint8_t step)
-{
-    return static_cast<uint16_t>(0x0500 | step);
-}
-
 } // namespace
 
 void Main_Frame::Firmware_Update(wxCommandEvent& event)
@@ -88,10 +50,12 @@ try
 
     if (m_command.load() != 0 || m_serial_port->Is_Open())
         return;
-    const uint16_t start = id == ID_BTN_STANDARD_FIRMWARE ? 0x0501 : id == ID_BTN_QUICK_FIRMWARE ? 0x0502 : 0x0503;
+    const uint16_t start = id == ID_BTN_STANDARD_FIRMWARE ? START_STANDARD_FIRMWARE
+                           : id == ID_BTN_QUICK_FIRMWARE  ? START_QUICK_FIRMWARE
+                                                          : START_CUSTOM_FIRMWARE;
     // Handed over before the task word: the reception thread reads it only once m_command
     // names the custom update, and nothing else reads it while no task runs.
-    if (start == 0x0503)
+    if (start == START_CUSTOM_FIRMWARE)
         m_custom_version = version;
     Start_Operation(start);
 }
@@ -100,286 +64,13 @@ P8_INTERNAL_FAILURE
 bool Main_Frame::Load_Firmware_Data(int32_t version)
 try
 {
-    const uint8_t* image = nullptr;
-    switch (p8::Choose_Firmware(m_variant.load(), version))
-    {
-    case p8::Firmware_Choice::Standard: image = Standard_Firmware_Image; break;
-    case p8::Firmware_Choice::Quick: image = Quick_Firmware_Image; break;
-    case p8::Firmware_Choice::Custom: image = Custom_Firmware_Image; break;
-    case p8::Firmware_Choice::None: return false;
-    }
-    m_buffer_size = Firmware_Image_Size;
-    if (!m_firmware_image)
-        m_firmware_image = std::make_unique<uint8_t[]>(Firmware_Image_Size);
-    std::memcpy(m_firmware_image.get(), image, Firmware_Image_Size);
-    return true;
-}
-P8_INTERNAL_FAILURE
-
-void Main_Frame::Post_Firmware_Progress(int value)
-try
-{
-    auto* event = new wxThreadEvent(wxEVT_THREAD, ID_THREAD_PROGRESS);
-    event->SetInt(value);
-    wxQueueEvent(this, event);
+    return m_engine->Load_Firmware_Data(version);
 }
 P8_INTERNAL_FAILURE
 
 void Main_Frame::Firmware_Update_Task(uint8_t* bytes, int count)
 try
 {
-    const uint8_t step = static_cast<uint8_t>(m_command.load() & 0xFF);
-    switch (step)
-    {
-    case 1:
-    case 2:
-    case 3:
-        // start: standard, quick, custom
-        Post_Firmware_Progress(0);
-        m_progress = 0;
-        m_variant = step;
-        // A count left over from an update that ended without a reply must not shorten this one.
-        m_retry_counts[5] = 0;
-        List_Box_Update(m_language->group_firmware, true);
-        m_work_area[Reopen_Attempts] = 0;
-        m_work_area[Command_Index] = Index_Loader;
-        m_command = Task_Word(Step_Send);
-        break;
-    case Step_Send:
-        Firmware_Send_Request();
-        break;
-    case Step_Reply:
-        Firmware_Reply(bytes, count);
-        break;
-    case Step_Restart:
-        Firmware_Restart();
-        break;
-    case Step_Next_Batch:
-        Firmware_Send_Batch();
-        break;
-    case Step_Echoes:
-        Firmware_Echoes(bytes, count);
-        break;
-    default:
-        break;
-    }
-}
-P8_INTERNAL_FAILURE
-
-void Main_Frame::Firmware_Send_Request()
-try
-{
-    const uint8_t index = m_work_area[Command_Index];
-    int length = 0;
-    switch (index)
-    {
-    case Index_Loader:
-        length = p8::Build_Loader_Command(m_tx_frame, sizeof m_tx_frame);
-        break;
-    case Index_Identify:
-        length = p8::Build_Identify_Request(m_tx_frame, sizeof m_tx_frame);
-        break;
-    case Index_Erase:
-    {
-        const uint16_t address =
-            static_cast<uint16_t>(m_work_area[Erase_Address_High] << 8 | m_work_area[Erase_Address_Low]);
-        length = p8::Build_Erase_Request(m_tx_frame, sizeof m_tx_frame, address);
-        break;
-    }
-    case Index_End_Of_Transfer:
-        length = p8::Build_End_Of_Transfer_Request(m_tx_frame, sizeof m_tx_frame);
-        break;
-    case Index_Exit_Done:
-    case Index_Exit_Refused:
-        length = p8::Build_Exit_Request(m_tx_frame, sizeof m_tx_frame);
-        break;
-    default:
-        break;
-    }
-    Send_Log(m_tx_frame, length);
-
-    if (index != Index_Loader && index != Index_Exit_Done && index != Index_Exit_Refused)
-    {
-        m_command = Task_Word(Step_Reply);
-        return;
-    }
-    // No reply comes: the module restarts at once. The request is delivered and the port let
-    // go before the pause, or a USB module coming back may get another device name.
-    m_work_area[Reconnect_Reason] = index == Index_Loader ? 1 : 0;
-    m_command = Task_Word(Step_Restart);
-    m_serial_port->Close_After_Sending();
-    wxMilliSleep(Restart_Pause_Ms);
-    Set_Result(101);
-    Stamp_Last_Time();
-}
-P8_INTERNAL_FAILURE
-
-void Main_Frame::Firmware_Reply(const uint8_t* bytes, int count)
-try
-{
-    if (!p8::Check_Frame_Reply(bytes, count))
-        return;
-    // Only the reply the request expects restarts the time-out and the resend count: a module
-    // that keeps answering wrongly still reaches the resend limit.
-    auto accept = [this] {
-        m_retry_counts[5] = 0;
-        Stamp_Last_Time();
-    };
-    switch (m_work_area[Command_Index])
-    {
-    case Index_Identify:
-    {
-        accept();
-        Set_Result(103);
-        if (p8::Identify_Reply_Model(bytes, count) != p8::P8R5262_MODEL_CODE || !Load_Firmware_Data(m_custom_version))
-        {
-            // Not our module (or, which the handler never lets happen, no image to send):
-            // let it go untouched.
-            m_work_area[Command_Index] = Index_Exit_Refused;
-            m_command = Task_Word(Step_Send);
-            break;
-        }
-        m_query_map_a.clear();
-        for (int address = 0; address < m_buffer_size.load(); address += p8::FIRMWARE_BLOCK_SIZE)
-            m_query_map_a[static_cast<uint16_t>(address)] = true;
-        const int blocks = static_cast<int>(m_query_map_a.size());
-        // On the window thread, queued behind the progress events posted so far.
-        CallAfter([this, blocks] { m_gauge->SetRange(blocks); });
-        const int erase_address = m_buffer_size.load() - p8::FIRMWARE_BLOCK_SIZE;
-        m_work_area[Erase_Address_High] = static_cast<uint8_t>(erase_address >> 8);
-        m_work_area[Erase_Address_Low] = static_cast<uint8_t>(erase_address & 0xFF);
-        m_work_area[Command_Index] = Index_Erase;
-        m_command = Task_Word(Step_Send);
-        break;
-    }
-    case Index_Erase:
-        // m_tx_frame still holds the erase request: nothing was sent since.
-        if (!p8::Erase_Reply_Matches(bytes, count, m_tx_frame))
-            break;
-        accept();
-        m_command = Task_Word(Step_Next_Batch);
-        List_Box_Update(m_language->status_writing_firmware, false);
-        break;
-    case Index_End_Of_Transfer:
-        if (!p8::End_Of_Transfer_Reply_Matches(bytes, count))
-            break;
-        accept();
-        m_work_area[Command_Index] = Index_Exit_Done;
-        m_command = Task_Word(Step_Send);
-        break;
-    default:
-        break;
-    }
-}
-P8_INTERNAL_FAILURE
-
-void Main_Frame::Firmware_Restart()
-try
-{
-    const long long age = Seconds_Since_Last_Time();
-    if (!Time_Expired())
-    {
-        if (age * 1000 > 1000 && m_serial_port->Is_Open())
-            m_serial_port->Close();
-        return;
-    }
-    Stamp_Last_Time();
-    if (!m_serial_port->Open(m_task_port_name, m_task_baud_rate, 0, 8, 0))
-    {
-        // Three attempts, one period apart.
-        if (++m_work_area[Reopen_Attempts] > 2)
-            Finish_Task(-203);
-        return;
-    }
-    m_work_area[Reopen_Attempts] = 0;
-    Set_Result(102);
-    if (m_work_area[Reconnect_Reason] == 1)
-    {
-        m_work_area[Command_Index] = Index_Identify;
-        m_command = Task_Word(Step_Send);
-        Stamp_Last_Time();
-        return;
-    }
-    int32_t result = 102;
-    if (m_work_area[Command_Index] == Index_Exit_Refused)
-        result = -202;
-    else if (m_work_area[Command_Index] == Index_Exit_Done)
-        result = 7;
-    Post_Firmware_Progress(0);
-    m_progress = 0;
-    Stamp_Last_Time();
-    Finish_Task(result);
-}
-P8_INTERNAL_FAILURE
-
-void Main_Frame::Firmware_Send_Batch()
-try
-{
-    const std::vector<uint16_t> batch = p8::Next_Firmware_Batch(m_query_map_a, p8::FIRMWARE_BLOCKS_PER_BATCH);
-    Stamp_Last_Time();
-    if (batch.empty())
-    {
-        Post_Firmware_Progress(static_cast<int>(m_query_map_a.size()));
-        m_work_area[Command_Index] = Index_End_Of_Transfer;
-        if (m_firmware_image)
-        {
-            m_buffer_size = Reception_Buffer_Size;
-            m_firmware_image.reset();
-        }
-        m_command = Task_Word(Step_Send);
-        return;
-    }
-    if (!m_firmware_image)
-    {
-        // Blocks pending without an image cannot happen (the image goes only when none is
-        // pending); never report a transfer that did not take place as done.
-        Finish_Task(-204);
-        return;
-    }
-    for (const uint16_t address : batch)
-    {
-        if (address + p8::FIRMWARE_BLOCK_SIZE > Firmware_Image_Size)
-            continue;
-        const int length = p8::Build_Block_Write_Request(m_tx_frame, sizeof m_tx_frame, address,
-                                                         m_firmware_image.get() + address);
-        Send_Log(m_tx_frame, length);
-        wxMilliSleep(1);
-    }
-    m_command = Task_Word(Step_Echoes);
-}
-P8_INTERNAL_FAILURE
-
-void Main_Frame::Firmware_Echoes(const uint8_t* bytes, int count)
-try
-{
-    if (count <= 4)
-        return;
-    // The gauge's range is the number of blocks; repeated echoes go on counting but never
-    // push the gauge past full.
-    const int full = static_cast<int>(m_query_map_a.size());
-    bool cleared = false;
-    for (const int address : p8::Block_Echo_Units(bytes, count))
-    {
-        if (address < 0)
-            continue;
-        Post_Firmware_Progress(std::min(m_progress.load(), full));
-        ++m_progress;
-        const auto entry = m_query_map_a.find(static_cast<uint16_t>(address));
-        if (entry != m_query_map_a.end() && entry->second)
-        {
-            entry->second = false;
-            cleared = true;
-        }
-    }
-    // A burst that confirms no pending block (noise, refusals, stale echoes) is no answer:
-    // the wait goes on, so the time-out resends and the resend limit can end a transfer
-    // that makes no headway. A burst that confirms one is an answer, and the limit counts
-    // fruitless batches in a row from here.
-    if (!cleared)
-        return;
-    Stamp_Last_Time();
-    m_retry_counts[5] = 0;
-    // Whatever of the batch was not echoed is pending still and goes out with the next one.
-    m_command = Task_Word(Step_Next_Batch);
+    m_engine->Firmware_Update_Task(bytes, count);
 }
 P8_INTERNAL_FAILURE

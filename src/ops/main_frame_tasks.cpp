@@ -28,12 +28,11 @@ try
 {
     if (m_command.load() != 0 || m_serial_port->Is_Open())
         return false;
-    m_task_port_name = m_port_name.ToStdString();
-    m_task_baud_rate = m_baud_rate.load();
-    const bool opened =
-        m_serial_port->Open(m_task_port_name, m_task_baud_rate, No_Parity, Eight_Bits, One_Stop_Bit);
+    const std::string port = m_port_name.ToStdString();
+    const int32_t baud_rate = m_baud_rate.load();
+    const bool opened = m_serial_port->Open(port, baud_rate, No_Parity, Eight_Bits, One_Stop_Bit);
     if (opened)
-        m_command = start;
+        m_engine->Start(start, port, baud_rate);
     else
         Set_Result(-200);
     if (m_receive_thread)
@@ -42,8 +41,7 @@ try
     m_status_bar->SetStatusText(wxEmptyString, 1);
     // The box says "does not exist or is occupied"; the log keeps what the system says.
     if (!opened)
-        List_Box_Update(
-            wxString::FromUTF8(Describe_Open_Failure(m_task_port_name, m_language->language_code == 0)), false);
+        List_Box_Update(wxString::FromUTF8(Describe_Open_Failure(port, m_language->language_code == 0)), false);
     return true;
 }
 P8_INTERNAL_FAILURE
@@ -51,39 +49,21 @@ P8_INTERNAL_FAILURE
 void Main_Frame::Run_Task_Step(uint8_t* bytes, int count)
 try
 {
-    m_pass_command = m_command.load();
-    switch (m_pass_command >> 8)
-    {
-    case 1:
-        Connect_Module_Task(bytes, count);
-        break;
-    case 2:
-        Config_Write_Read_Task(bytes, count);
-        break;
-    case 3:
-        Output_Write_Read_Task(bytes, count);
-        break;
-    case 4:
-        Input_Read_Task(bytes, count);
-        break;
-    case 5:
-        Firmware_Update_Task(bytes, count);
-        break;
-    default:
-        // 0 is idle; unknown kinds drive nothing
-        break;
-    }
+    m_engine->Run_Task_Step(bytes, count);
+}
+P8_INTERNAL_FAILURE
+
+void Main_Frame::Delay_Time_Out_Task()
+try
+{
+    m_engine->Delay_Time_Out_Task();
 }
 P8_INTERNAL_FAILURE
 
 void Main_Frame::Finish_Task(int32_t result)
 try
 {
-    Set_Result(result);
-    m_serial_port->Close();
-    m_variant = 0;
-    m_command = 0;
-    m_query_stage = 0;
+    m_engine->Finish_Task(result);
 }
 P8_INTERNAL_FAILURE
 
@@ -95,87 +75,18 @@ long long Main_Frame::Now_Seconds()
 
 long long Main_Frame::Seconds_Since_Last_Time() const
 {
-    return Now_Seconds() - m_last_time.load();
+    return m_engine->Seconds_Since_Last_Time();
 }
 
 void Main_Frame::Stamp_Last_Time()
 {
-    m_last_time = Now_Seconds();
+    m_engine->Stamp_Last_Time();
 }
 
 bool Main_Frame::Time_Expired() const
 {
-    return Seconds_Since_Last_Time() * 1000 > 2000;
+    return m_engine->Time_Expired();
 }
-
-void Main_Frame::Reopen_Port(int32_t baud_rate)
-try
-{
-    m_serial_port->Close();
-    wxMilliSleep(100);
-    // A port that does not come back is not reported here: the next expiries count it.
-    m_serial_port->Open(m_task_port_name, baud_rate, No_Parity, Eight_Bits, One_Stop_Bit);
-}
-P8_INTERNAL_FAILURE
-
-void Main_Frame::Delay_Time_Out_Task()
-try
-{
-    // The configuration's register read-back has a rule of its own.
-    if (m_query_stage.load() != 0 && Time_Expired())
-    {
-        if (m_retry_counts[0] > 3)
-        {
-            m_retry_counts[0] = 0;
-            Finish_Task(-204);
-            return;
-        }
-        Reopen_Port(115200);
-        ++m_retry_counts[0];
-        m_query_stage = 2;
-        Stamp_Last_Time();
-    }
-
-    const uint16_t command = m_command.load();
-    // A task started by the window thread after this pass's step ran has not taken its first
-    // step yet: it is left alone until the next pass, so its start step is never skipped.
-    if (command == 0 || m_pass_command == 0 || !Time_Expired())
-        return;
-    const int kind = command >> 8;
-    if (kind >= static_cast<int>(sizeof m_retry_counts))
-        return;
-    if (m_retry_counts[kind] > 3)
-    {
-        m_retry_counts[kind] = 0;
-        Finish_Task(-204);
-        Stamp_Last_Time();
-        return;
-    }
-    // These steps wait for a restarted module themselves.
-    if (command == 0x0203 || command == 0x0506)
-        return;
-
-    Reopen_Port(m_task_baud_rate);
-    uint16_t resend = command;
-    switch (kind)
-    {
-    case 1: resend = 0x0102; break;
-    case 2: resend = 0x0205; break;
-    case 3: resend = 0x0303; break;
-    case 4: resend = 0x0403; break;
-    case 5:
-        if (command == 0x0505)
-            resend = 0x0504;
-        else if (command == 0x0508)
-            resend = 0x0507;
-        break;
-    default: break;
-    }
-    m_command = resend;
-    ++m_retry_counts[kind];
-    Stamp_Last_Time();
-}
-P8_INTERNAL_FAILURE
 
 const wxString* Main_Frame::Result_Text(int code) const
 {
@@ -304,22 +215,3 @@ try
     }
 }
 P8_INTERNAL_FAILURE
-
-void Main_Frame::End_Failed_Pass(const char* what)
-{
-    const bool running = m_command.load() != 0 || m_serial_port->Is_Open();
-    if (running)
-    {
-        m_serial_port->Close();
-        m_variant = 0;
-        m_command = 0;
-        m_query_stage = 0;
-    }
-    // The line is logged for every operation it ends; a failure that repeats while nothing
-    // runs is logged once, not on every pass.
-    const std::string line = p8::Internal_Failure_Text("Entry", __LINE__, what);
-    if (!running && line == m_last_pass_failure)
-        return;
-    m_last_pass_failure = line;
-    List_Box_Update(wxString::FromUTF8(line), false);
-}

@@ -1,9 +1,7 @@
 #include "serial/receive_thread.h"
 
 #include <chrono>
-#include <vector>
 
-#include "app/internal_failure.h"
 #include "serial/serial_port.h"
 #include "ui/main_frame.h"
 
@@ -43,19 +41,19 @@ wxThread::ExitCode Receive_Thread::Entry()
 {
     while (!m_stop.load() && !TestDestroy())
     {
-        bool idle = false;
-        try
-        {
-            idle = Pass();
-        }
-        catch (const std::exception& failure)
-        {
-            // An exception ends the operation it came from, not this thread: the next click
-            // must still be served.
-            m_frame->End_Failed_Pass(failure.what());
-            idle = true;
-        }
-        if (!idle)
+        // The engine's pass: receive and log a burst, run the step, apply the time-out rule.
+        // It ends a failing operation itself and never throws.
+        const bool moved = m_frame->m_engine->Pass();
+        const bool result_waiting = m_frame->m_result_code.load() != 0;
+        if (result_waiting)
+            wxQueueEvent(m_frame, new wxThreadEvent(wxEVT_THREAD, ID_THREAD_MESSAGE));
+
+        // A pass that moved something on is followed by the next after 1 ms. An idle pass
+        // (nothing received, the task word unchanged, no result waiting) waits up to 20 ms
+        // instead, and wakes at the first byte of a reply on an open port, or when an operation
+        // starts or the window closes: a thousand wake-ups a second would cost several percent
+        // of a core for nothing, and every time-out counts in whole seconds.
+        if (moved || result_waiting)
             wxMilliSleep(1);
         else if (m_frame->m_serial_port->Is_Open())
         {
@@ -68,30 +66,4 @@ wxThread::ExitCode Receive_Thread::Entry()
         }
     }
     return nullptr;
-}
-
-bool Receive_Thread::Pass()
-{
-    const uint16_t command_before = m_frame->m_command.load();
-    // A fresh zero-filled buffer every pass: a step never sees bytes of an older burst.
-    std::vector<uint8_t> buffer(static_cast<size_t>(m_frame->m_buffer_size.load()), 0);
-    int count = 0;
-    if (m_frame->m_serial_port->Is_Open())
-    {
-        count = m_frame->m_serial_port->Receive(buffer.data(), static_cast<int>(buffer.size()));
-        if (count > 0)
-            m_frame->Receive_Log(buffer.data(), count);
-    }
-    m_frame->Run_Task_Step(buffer.data(), count);
-    m_frame->Delay_Time_Out_Task();
-    const bool result_waiting = m_frame->m_result_code.load() != 0;
-    if (result_waiting)
-        wxQueueEvent(m_frame, new wxThreadEvent(wxEVT_THREAD, ID_THREAD_MESSAGE));
-
-    // A pass that moved something on is followed by the next after 1 ms. An idle pass
-    // (nothing received, the task word unchanged, no result waiting) waits up to 20 ms
-    // instead, and wakes at the first byte of a reply on an open port, or when an operation
-    // starts or the window closes: a thousand wake-ups a second would cost several percent
-    // of a core for nothing, and every time-out counts in whole seconds.
-    return count == 0 && !result_waiting && m_frame->m_command.load() == command_before;
 }

@@ -27,8 +27,6 @@ protected:
     ExitCode Entry() override;
 
 private:
-    // One pass of the loop; true when it moved nothing on.
-    bool Pass();
     // Waits up to ms, or until Wake.
     void Idle_Sleep(int ms);
 

@@ -2,6 +2,7 @@
 
 #include "app/internal_failure.h"
 #include "app/platform.h"
+#include "engine/engine_texts.h"
 #include "ops/delay_modes.h"
 
 namespace
@@ -9,6 +10,12 @@ namespace
 wxString Pick(bool english, const char* chinese, const char* english_text)
 {
     return wxString::FromUTF8(english ? english_text : chinese);
+}
+
+// The texts the command-line tool shares.
+wxString Pick(bool english, const Text_Pair& text)
+{
+    return wxString::FromUTF8(text.In(!english));
 }
 } // namespace
 
@@ -43,54 +50,30 @@ try
                   "Program Introduction");
     menu_macro = Pick(english, "宏配置(&Z)",
                   "Macro Configuration");
-    msg_connect_ok = Pick(english, "连接模块成功",
-                  "Connect Module successful");
-    msg_write_output_ok = Pick(english, "写入输出成功",
-                  "Write Output successful");
-    msg_read_output_ok = Pick(english, "读取输出成功",
-                  "Read Output successful");
-    msg_read_input_ok = Pick(english, "读取输入成功",
-                  "Read Input successful");
-    msg_write_configs_ok = Pick(english, "写入配置成功",
-                  "Write Configs successful");
-    msg_read_configs_ok = Pick(english, "读取配置成功",
-                  "Read Configs successful");
-    msg_firmware_update_ok = Pick(english, "固件升级成功",
-                  "Firmware Update successful");
-    msg_trigger_ok = Pick(english, "手动触发成功",
-                  "Manual Trigger successful");
-    err_port_number = Pick(english, "串口号不正确，请重新获取串口号",
-                  "The serial port number is error. Obtain the serial port number again");
-    err_port_empty = Pick(english, "串口号不能为空",
-                  "Serial port cannot be empty ");
-    err_port_unavailable = Pick(english, "串口不存在，或者被占用",
-                  "Serial port does not exist or is occupied");
-    err_range_a = Pick(english, "延时时间A范围设置不正确，正确范围(0-999)",
-                  "The delay time A range is set incorrectly, the correct range (0-999)");
-    err_range_c = Pick(english, "延时时间C范围设置不正确，正确范围(0-999)",
-                  "The delay time C range is set incorrectly, the correct range (0-999)");
-    err_range_l = Pick(english, "循环次数L范围设置不正确，正确范围(0-9999)",
-                  "The range of cycle times L is set incorrectly, the correct range (0-9999)");
-    err_empty_a = Pick(english, "延时时间A内容为空",
-                  "The delay time A content is empty");
-    err_empty_c = Pick(english, "延时时间C内容为空",
-                  "The delay time C content is empty");
-    err_empty_l = Pick(english, "循环次数L内容为空",
-                  "The loop number L content is empty");
-    err_mode_selection = Pick(english, "延时模式选择错误，请选择具体的延时选项",
-                  "Selecting delay mode failed, please select specific delay option");
-    err_not_initialised = Pick(english, "模块未初始化，请通过上位机写入延时配置或者手动设置延时模式",
-                  "The module is not initialized, please write the delay configuration through the host computer or manually set the delay mode");
-    err_resend_limit = Pick(english, "写入数据超出限制次数",
-                  "The number of resent data exceeds the limit");
-    err_range_clock = Pick(english, "时钟校准范围设置不正确，正确范围(0-100)",
-                  "The clock calibration range is set incorrectly, the correct range (0-100)");
-    err_empty_clock = Pick(english, "时钟校准内容为空",
-                  "The clock calibration content is empty");
-    err_wrong_model = Pick(english, "该模块不是P8R5262模块，请勿继续操作",
-                  "This module is not a P8R5262 module, please do not continue to operate");
-    err_reconnect = Pick(english, "重新连接串口失败，请检查通讯线是否断开",
-                  "Failed to reconnect the serial port, please check whether the communication line is disconnected");
+    msg_connect_ok = Pick(english, *Result_Message(1));
+    msg_write_output_ok = Pick(english, *Result_Message(2));
+    msg_read_output_ok = Pick(english, *Result_Message(3));
+    msg_read_input_ok = Pick(english, *Result_Message(4));
+    msg_write_configs_ok = Pick(english, *Result_Message(5));
+    msg_read_configs_ok = Pick(english, *Result_Message(6));
+    msg_firmware_update_ok = Pick(english, *Result_Message(7));
+    msg_trigger_ok = Pick(english, *Result_Message(8));
+    err_port_number = Pick(english, *Result_Message(-3));
+    err_port_empty = Pick(english, *Result_Message(-2));
+    err_port_unavailable = Pick(english, *Result_Message(-200));
+    err_range_a = Pick(english, *Result_Message(-6));
+    err_range_c = Pick(english, *Result_Message(-8));
+    err_range_l = Pick(english, *Result_Message(-10));
+    err_empty_a = Pick(english, *Result_Message(-5));
+    err_empty_c = Pick(english, *Result_Message(-7));
+    err_empty_l = Pick(english, *Result_Message(-9));
+    err_mode_selection = Pick(english, *Result_Message(-13));
+    err_not_initialised = Pick(english, *Result_Message(-201));
+    err_resend_limit = Pick(english, *Result_Message(-204));
+    err_range_clock = Pick(english, *Result_Message(-12));
+    err_empty_clock = Pick(english, *Result_Message(-11));
+    err_wrong_model = Pick(english, *Result_Message(-202));
+    err_reconnect = Pick(english, *Result_Message(-203));
     ask_firmware_update = Pick(english, "程序将进行固件升级。升级过程中，\r\n请勿断开模块通讯线和电源。\r\n是否继续执行?",
                   "The program will undergo a firmware upgrade. \r\nPlease do not disconnect the module communication line and power supply. \r\nDo you want to continue?");
     ask_not_admin = Pick(english, "模块未以管理员运行，可能会导致程序运行不正常。若想继续，请选择“是”。\r\n若想以管理员运行，请选择“否”，退出程序并右键单击该程序，选择以管理员权限运行",
@@ -117,10 +100,8 @@ try
                   "Clock Calibration");
     button_connect = Pick(english, "连接模块",
                   "Connect Module");
-    button_write_configs = Pick(english, "写入配置",
-                  "Write Configs");
-    button_read_configs = Pick(english, "读取配置",
-                  "Read Configs");
+    button_write_configs = Pick(english, Engine_Message(Engine_Text::Write_Configs));
+    button_read_configs = Pick(english, Engine_Message(Engine_Text::Read_Configs));
     group_io = Pick(english, "输入输出读写",
                   "IO Write/Read");
     button_read_output = Pick(english, "读取输出",
@@ -131,8 +112,7 @@ try
                   "Read Input");
     button_trigger = Pick(english, "手动触发",
                   "Trigger");
-    group_firmware = Pick(english, "固件升级",
-                  "Firmware Update");
+    group_firmware = Pick(english, Engine_Message(Engine_Text::Firmware_Update));
     button_standard_firmware = Pick(english, "标准固件",
                   "Standard\r\nFirmware");
     button_quick_firmware = Pick(english, "速调固件",
@@ -175,18 +155,12 @@ try
                   "1 h");
     time_base_choices[7] = Pick(english, "10 小时",
                   "10 h");
-    status_restarting_port = Pick(english, "重启串口..",
-                  "Restart serial port...");
-    status_port_restarted = Pick(english, "重启串口成功...",
-                  "Restart serial port successful...");
-    status_verifying_model = Pick(english, "核验模块型号..",
-                  "Verification module model...");
-    status_reading_configs = Pick(english, "读取模块配置...",
-                  "Read module configuration....");
-    status_writing_configs = Pick(english, "写入模块配置...",
-                  "Write module configuration...");
-    status_writing_firmware = Pick(english, "固件写入中...",
-                  "Firmware writing...");
+    status_restarting_port = Pick(english, *Result_Message(101));
+    status_port_restarted = Pick(english, *Result_Message(102));
+    status_verifying_model = Pick(english, *Result_Message(103));
+    status_reading_configs = Pick(english, Engine_Message(Engine_Text::Reading_Configs));
+    status_writing_configs = Pick(english, Engine_Message(Engine_Text::Writing_Configs));
+    status_writing_firmware = Pick(english, Engine_Message(Engine_Text::Writing_Firmware));
     label_website = Pick(english, "官网地址：",
                   "Website:");
     intro_text = Pick(english, "    本工具为P8R5262专用串口调试和配置工具，可修改模块配置、读取输入和写入输出。具体的使用，请前往官网下载P8R5262模块的说明书以获得更多信息。 ",

@@ -9,6 +9,7 @@
 #include <wx/treectrl.h>
 
 #include "app/internal_failure.h"
+#include "ops/frame_host.h"
 #include "resources/pictures.h"
 #include "serial/receive_thread.h"
 #include "serial/serial_port.h"
@@ -46,7 +47,8 @@ wxEND_EVENT_TABLE()
 Main_Frame::Main_Frame()
 try
     : wxFrame(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(720, 640),
-              wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN, "frame")
+              wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN, "frame"),
+      m_host(std::make_unique<Frame_Host>(*this)), m_engine(std::make_unique<Engine>(*m_host))
 {
     m_query_map_a.clear();
     m_query_map_b.clear();

@@ -20,6 +20,8 @@
 #include <wx/frame.h>
 #include <wx/string.h>
 
+#include "engine/engine.h"
+
 class wxBitmapButton;
 class wxButton;
 class wxComboBox;
@@ -44,6 +46,7 @@ class Language;
 class Serial_Port;
 class Receive_Thread;
 class Custom_Firm_Dialog;
+class Frame_Host;
 
 // Thread-event identifiers: what a wxEVT_THREAD event posted to the window carries.
 enum
@@ -134,7 +137,8 @@ public:
     uint8_t Append_CRC(uint8_t length);
     bool Check_CRC(const uint8_t* bytes, uint8_t length);
 
-    // --- task machinery (ops/main_frame_tasks.cpp, serial/receive_thread.cpp)
+    // --- task machinery (ops/main_frame_tasks.cpp, serial/receive_thread.cpp). The step
+    // machines are the engine's (engine/); these keep the window's names for them.
     Receive_Thread* Create_Thread();
     // Reception thread: the step function of the task kind in m_command.
     void Run_Task_Step(uint8_t* bytes, int count);
@@ -158,8 +162,6 @@ public:
     bool Start_Operation(uint16_t start);
     // Reception thread: ends the running task with `result`, port closed.
     void Finish_Task(int32_t result);
-    // Reception thread: closes the port, waits 100 ms and opens it again.
-    void Reopen_Port(int32_t baud_rate);
     void Stamp_Last_Time();
     // Whole seconds since the last activity are more than 2 (more than 2000 ms).
     bool Time_Expired() const;
@@ -198,9 +200,10 @@ public:
     // Reception thread: reads the 40 registers of both copies one by one; true while that
     // runs, false once all are read.
     bool USB_Query_All_Configs(uint8_t* bytes, int count);
-    // Reception thread: merges the controls (fetched from the window thread) into the image
-    // read back. 0 when merged; 1..9 when the controls no longer pass Validate_Configs
-    // (nothing merged); -1 when the window closed meanwhile.
+    // Reception thread: merges the controls (handed over by the window thread, which is never
+    // waited for) into the image read back. 0 when merged; 1..9 when the controls no longer
+    // pass Validate_Configs (nothing merged); PARAMETERS_PENDING until the window has answered;
+    // PARAMETERS_GONE when the window closed meanwhile.
     int Update_Configs();
     // Window thread: fills the configuration controls from the 20 bytes of one copy.
     void Update_UI_Configs(const uint8_t* copy);
@@ -216,35 +219,33 @@ public:
     // names into m_firmware_image and sets m_buffer_size to its length. False, changing
     // nothing, when no image matches.
     bool Load_Firmware_Data(int32_t version);
-    // The steps of Firmware_Update_Task; reception thread.
-    void Firmware_Send_Request();
-    void Firmware_Reply(const uint8_t* bytes, int count);
-    void Firmware_Restart();
-    void Firmware_Send_Batch();
-    void Firmware_Echoes(const uint8_t* bytes, int count);
-    void Post_Firmware_Progress(int value);
+
+    // The host the engine speaks to, and the engine. Declared before the state below, which
+    // is the engine's under the window's names.
+    std::unique_ptr<Frame_Host> m_host;
+    std::unique_ptr<Engine> m_engine;
 
     // --- state, in declaration order of the window's data model
-    std::map<uint16_t, bool> m_query_map_a;   // addresses still waiting for confirmation
-    std::map<uint16_t, uint8_t> m_query_map_b; // values read back by the configuration query
+    std::map<uint16_t, bool>& m_query_map_a = m_engine->m_query_map_a;
+    std::map<uint16_t, uint8_t>& m_query_map_b = m_engine->m_query_map_b;
     wxString m_port_name;
-    // Written by the port check on every click, read by the reception thread on a resend.
+    // Written by the port check on every click; an operation keeps its own copy.
     std::atomic<int32_t> m_baud_rate{115200};
-    uint8_t m_tx_frame[129] = {};
-    uint8_t m_retry_counts[20] = {};
-    uint8_t m_work_area[128] = {};
+    uint8_t (&m_tx_frame)[129] = m_engine->m_tx_frame;
+    uint8_t (&m_retry_counts)[20] = m_engine->m_retry_counts;
+    uint8_t (&m_work_area)[128] = m_engine->m_work_area;
     std::atomic<int32_t> m_result_code{0};
     // High byte: task kind (0 idle, 1 connect, 2 configuration, 3 output, 4 input,
     // 5 firmware); low byte: step. The window thread writes it only while it is 0 and the
     // port is closed, and at close; otherwise only the reception thread does.
-    std::atomic<uint16_t> m_command{0};
-    std::atomic<int32_t> m_variant{0};
-    std::atomic<int32_t> m_query_stage{0};
-    std::atomic<char> m_output_state{'0'};
-    std::unique_ptr<uint8_t[]> m_firmware_image;
-    std::atomic<int32_t> m_buffer_size{256};
-    std::atomic<int32_t> m_progress{0};
-    int32_t m_custom_version = 0;
+    std::atomic<uint16_t>& m_command = m_engine->m_command;
+    std::atomic<int32_t>& m_variant = m_engine->m_variant;
+    std::atomic<int32_t>& m_query_stage = m_engine->m_query_stage;
+    std::atomic<char>& m_output_state = m_engine->m_output_state;
+    std::unique_ptr<uint8_t[]>& m_firmware_image = m_engine->m_firmware_image;
+    std::atomic<int32_t>& m_buffer_size = m_engine->m_buffer_size;
+    std::atomic<int32_t>& m_progress = m_engine->m_progress;
+    int32_t& m_custom_version = m_engine->m_custom_version;
     Language* m_language = nullptr;
     Serial_Port* m_serial_port = nullptr;
     Receive_Thread* m_receive_thread = nullptr;
@@ -296,16 +297,7 @@ public:
     wxMessageDialog* m_message_dialog = nullptr;
     // Time of the last transmission, accepted reply, resend or restart, in whole seconds
     // of Now_Seconds: the base of every time-out. Shared with the reception thread.
-    std::atomic<long long> m_last_time{0};
-    // The port name of the running operation, for the reception thread's reopens. Set with
-    // the task word by the window thread (hand-over rule), so a click during an operation
-    // that rewrites m_port_name never races with a reopen.
-    std::string m_task_port_name;
-    // Its line speed likewise: every click rewrites m_baud_rate, and a resend must not change
-    // the speed of the operation under way.
-    int32_t m_task_baud_rate = 115200;
-    // The task word the reception thread's current pass dispatched (that thread only).
-    uint16_t m_pass_command = 0;
+    std::atomic<long long>& m_last_time = m_engine->m_last_time;
     // Set first thing by the close handler, and before the reception thread is joined: a
     // reception thread waiting for the window thread gives up instead of holding up the join
     // (which happens on the window thread).
@@ -319,18 +311,12 @@ public:
     // Asks the reception thread to end and waits until it has (a thread that never started
     // is only deleted).
     void Stop_Receive_Thread();
-    // Reception thread: a pass failed with an exception. Ends the running operation (port
-    // closed, task word cleared) and logs why; the thread itself goes on.
-    void End_Failed_Pass(const char* what);
 
 private:
     void Append_Log_Line(const wxString& line, bool clear_first);
     void Show_Status(int32_t code);
     // The oldest error waiting in m_unshown_errors, or 0.
     int32_t Take_Unshown_Error();
-    // The text of the last failed pass logged, so that a failure repeating while idle is
-    // logged once (reception thread).
-    std::string m_last_pass_failure;
 
     wxDECLARE_EVENT_TABLE();
 };

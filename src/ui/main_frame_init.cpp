@@ -2,8 +2,6 @@
 // and the initial contents of the lists.
 #include "ui/main_frame.h"
 
-#include <cstring>
-
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -37,20 +35,10 @@ const wxSize Label_Size(80, 25);
 void Main_Frame::Init_Frame()
 try
 {
-    std::memset(m_tx_frame, 0, sizeof m_tx_frame);
-    std::memset(m_retry_counts, 0, sizeof m_retry_counts);
-    std::memset(m_work_area, 0, sizeof m_work_area);
+    // Buffers, counters, codes, the output state and the last-activity time (now).
+    m_engine->Reset();
     m_result_code = 0;
-    m_command = 0;
-    m_variant = 0;
-    m_query_stage = 0;
-    m_custom_version = 0;
-    m_output_state = '0';
-    m_buffer_size = 256;
-    m_firmware_image.reset();
     m_receive_thread = nullptr;
-
-    Stamp_Last_Time();
     m_custom_firm_dialog = new Custom_Firm_Dialog(this);
     SetTitle(m_language->title);
     SetIcon(wxIcon(Window_Icon_Image));

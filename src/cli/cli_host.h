@@ -1,0 +1,79 @@
+#pragma once
+// The command-line tool as the engine's host: one serial port, the traffic log on a stream in
+// the window's line format, a progress bar on a terminal, and the outcome kept for the caller.
+// Runs the engine's passes on the calling thread.
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+#include "engine/engine.h"
+#include "serial/serial_port.h"
+
+class Cli_Host : public Engine_Host
+{
+public:
+    struct Options
+    {
+        bool chinese = false;
+        FILE* log = nullptr;      // the traffic log lines go here; null: not shown
+        FILE* progress = nullptr; // a progress bar is drawn here; null: none
+    };
+
+    explicit Cli_Host(const Options& options);
+
+    // Runs the operation `start` on the port to its end; returns its result code: the
+    // window's port check first (-2 empty, -3 not beginning with "COM"), -200 when the port
+    // does not open. `parameters` are what a configuration write merges.
+    int32_t Run(uint16_t start, const std::string& port, int baud_rate,
+                const Config_Parameters& parameters = Config_Parameters());
+
+    // What the last operation found.
+    int Input_State() const { return m_input_state; }   // '0', '1' or 0 when none
+    int Output_State() const { return m_output_state; } // likewise
+    bool Has_Config() const { return m_has_config; }
+    const Config_Block& Config() const { return m_config; }
+
+    Serial_Port& Port() { return m_port; }
+    // What the window's coil button and custom firmware dialog set before a start.
+    void Set_Output_State(char state) { m_engine.m_output_state = state; }
+    void Set_Custom_Version(int32_t version) { m_engine.m_custom_version = version; }
+
+    // Engine_Host
+    long long Now_Seconds() override;
+    void Pause(int milliseconds) override;
+    bool Open_Port(const std::string& name, int baud_rate) override;
+    void Close_Port() override;
+    void Close_Port_After_Sending() override;
+    bool Port_Is_Open() override;
+    void Send(const uint8_t* bytes, int count) override;
+    int Receive(uint8_t* buffer, int capacity) override;
+    void Log(Engine_Text text) override;
+    void Log_Result(int32_t code) override;
+    void Log_Failure(const std::string& line) override;
+    void Result(int32_t code) override;
+    void Progress(int value) override;
+    void Progress_Range(int range) override;
+    void IO_State(char which, int state) override;
+    void Config_Read(int offset, const Config_Block& copy) override;
+    int Parameters_To_Write(Config_Parameters& parameters) override;
+
+private:
+    // "14:03:27  text", as the window's log.
+    void Log_Line(const char* separator, const std::string& body);
+    void Draw_Progress();
+    void End_Progress();
+
+    Options m_options;
+    Serial_Port m_port;
+    Engine m_engine;
+    int32_t m_result = 0;
+    int m_input_state = 0;
+    int m_output_state = 0;
+    bool m_has_config = false;
+    Config_Block m_config{};
+    Config_Parameters m_parameters;
+    int m_progress = 0;
+    int m_progress_range = 0;
+    bool m_progress_shown = false;
+};

@@ -1,0 +1,514 @@
+// p8r5262-cli: the window's operations without a window, for batch work and scripts. The
+// same engine, port names and mapping, locale rule and texts as the window.
+//
+//   p8r5262-cli [--port COMn] [--ttl] [--log] [--json] COMMAND [ARGS]
+//
+// Exit status: 0 success; 2 bad usage or bad input (nothing sent); 3 the port (empty, not
+// COMn, does not open); 4 no answer (resend limit); 5 the module refused (not initialised,
+// wrong model, did not come back).
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/console.h"
+#include "app/platform.h"
+#include "cli/cli_config.h"
+#include "cli/cli_host.h"
+#include "engine/engine_texts.h"
+#include "ops/delay_modes.h"
+#include "serial/frames.h"
+#include "serial/port_diagnosis.h"
+#include "serial/port_probe.h"
+
+namespace
+{
+enum Exit_Status
+{
+    Exit_Success = 0,
+    Exit_Usage = 2,
+    Exit_Port = 3,
+    Exit_No_Answer = 4,
+    Exit_Refused = 5,
+};
+
+const char* const Usage_Text =
+    "usage: p8r5262-cli [--port COMn] [--ttl] [--log] [--json] COMMAND [ARGS]\n"
+    "  ports                          COM names that can be opened now, one a line\n"
+    "  connect                        check that a module answers\n"
+    "  input                          read the input: prints 0 or 1\n"
+    "  output [on|off]                read the output, or switch it\n"
+    "  trigger                        fire a manual trigger\n"
+    "  read-config [--out FILE]       read the configuration; print it, or save it as JSON\n"
+    "  write-config (--in FILE | --set KEY=VALUE ...) [--repeat]\n"
+    "                                 write a configuration (USB only)\n"
+    "  firmware standard|quick|custom [--repeat]\n"
+    "                                 update the firmware (USB only)\n"
+    "  modes                          the delay-mode catalogue: code and description, a line each\n"
+    "options:\n"
+    "  --port COMn   the port (COM0 to COM49)\n"
+    "  --ttl         the module's TTL port through an adapter (1500 baud); USB otherwise (115200)\n"
+    "  --log         the traffic log, as the window shows it (on standard output; with --json on\n"
+    "                standard error)\n"
+    "  --json        every result as one JSON object on standard output\n"
+    "  --repeat      production mode: module after module on the same port until Ctrl+C\n"
+    "keys of --set and of the JSON file: input_polarity output_polarity mode time_base_a delay_a\n"
+    "  time_base_c delay_c loop_l clock_calibration\n";
+
+struct Arguments
+{
+    std::string port;
+    bool ttl = false;
+    bool log = false;
+    bool json = false;
+    bool repeat = false;
+    std::string command;
+    std::vector<std::string> operands;
+    std::string out_file;
+    std::string in_file;
+    std::vector<std::string> settings;
+};
+
+class Cli
+{
+public:
+    explicit Cli(bool chinese) : m_chinese(chinese) {}
+    int Main(int argc, char** argv);
+
+private:
+    // Bad usage (with the usage text) or bad input (without): nothing is sent.
+    int Usage_Error(const std::string& message, bool show_usage = true);
+    // Reports an operation's outcome. `printed`: the command already printed what it found,
+    // so a success says nothing more in text mode.
+    int Finish(int32_t code, const std::string& extra_json = {}, bool printed = false);
+    int Exit_Of(int32_t code) const;
+    std::string Message_Of(int32_t code) const;
+    std::string Say(const char* chinese, const char* english) const { return m_chinese ? chinese : english; }
+    bool Parse(int argc, char** argv);
+    int Run_Operation(uint16_t start, const Config_Parameters& parameters = Config_Parameters());
+    int Ports();
+    int Modes();
+    int Read_Config();
+    int Write_Or_Update(uint16_t start, const Config_Parameters& parameters);
+    int Repeat(uint16_t start, const Config_Parameters& parameters);
+    bool Module_Answers();
+    void Print_Config(const Cli_Config& config);
+
+    const bool m_chinese;
+    Arguments m_args;
+    std::string m_usage_error;
+    std::unique_ptr<Cli_Host> m_host;
+    std::atomic<int> m_interrupts{0};
+};
+
+int Cli::Usage_Error(const std::string& message, bool show_usage)
+{
+    if (m_args.json)
+        std::printf("{\"command\": %s, \"exit_status\": %d, \"message\": %s}\n", Json_String(m_args.command).c_str(),
+                    Exit_Usage, Json_String(message).c_str());
+    std::fprintf(stderr, "p8r5262-cli: %s\n", message.c_str());
+    if (show_usage && !m_args.json)
+        std::fprintf(stderr, "%s", Usage_Text);
+    return Exit_Usage;
+}
+
+int Cli::Exit_Of(int32_t code) const
+{
+    if (code > 0)
+        return Exit_Success;
+    switch (code)
+    {
+    case -2:
+    case -3:
+    case -200: return Exit_Port;
+    case -204: return Exit_No_Answer;
+    case -201:
+    case -202:
+    case -203: return Exit_Refused;
+    default: return Exit_Usage; // the configuration checks
+    }
+}
+
+std::string Cli::Message_Of(int32_t code) const
+{
+    const Text_Pair* text = Result_Message(code);
+    return text ? text->In(m_chinese) : std::to_string(code);
+}
+
+// The success text on standard output, or the error on standard error; with --json one object
+// on standard output either way.
+int Cli::Finish(int32_t code, const std::string& extra_json, bool printed)
+{
+    const int status = Exit_Of(code);
+    const std::string message = Message_Of(code);
+    if (m_args.json)
+        std::printf("{\"command\": %s, \"port\": %s, \"result\": %d, \"message\": %s, \"exit_status\": %d%s}\n",
+                    Json_String(m_args.command).c_str(), Json_String(m_args.port).c_str(), code,
+                    Json_String(message).c_str(), status, extra_json.c_str());
+    // With --log the log's last line already says it.
+    if (status == Exit_Success && !m_args.json && !printed && !m_args.log)
+        std::printf("%s\n", message.c_str());
+    if (status != Exit_Success)
+    {
+        std::fprintf(stderr, "p8r5262-cli: %s\n", message.c_str());
+        // The box of the window says "does not exist or is occupied"; here the system's reason
+        // follows.
+        if (code == -200)
+            std::fprintf(stderr, "p8r5262-cli: %s\n", Describe_Open_Failure(m_args.port, m_chinese).c_str());
+    }
+    return status;
+}
+
+bool Cli::Parse(int argc, char** argv)
+{
+    auto value_of = [&](int& i, const char* option, std::string* value) {
+        if (i + 1 >= argc)
+        {
+            m_usage_error = std::string(option) + Say(" 需要一个值", " needs a value");
+            return false;
+        }
+        *value = argv[++i];
+        return true;
+    };
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string word = argv[i];
+        if (word == "--port")
+        {
+            if (!value_of(i, "--port", &m_args.port))
+                return false;
+        }
+        else if (word == "--ttl")
+            m_args.ttl = true;
+        else if (word == "--log")
+            m_args.log = true;
+        else if (word == "--json")
+            m_args.json = true;
+        else if (word == "--repeat")
+            m_args.repeat = true;
+        else if (word == "--out")
+        {
+            if (!value_of(i, "--out", &m_args.out_file))
+                return false;
+        }
+        else if (word == "--in")
+        {
+            if (!value_of(i, "--in", &m_args.in_file))
+                return false;
+        }
+        else if (word == "--set")
+        {
+            std::string setting;
+            if (!value_of(i, "--set", &setting))
+                return false;
+            m_args.settings.push_back(setting);
+        }
+        else if (word == "-h" || word == "--help")
+        {
+            m_args.command = "help";
+        }
+        else if (word.size() > 1 && word[0] == '-')
+        {
+            m_usage_error = Say("未知的选项 ", "unknown option ") + word;
+            return false;
+        }
+        else if (m_args.command.empty())
+            m_args.command = word;
+        else
+            m_args.operands.push_back(word);
+    }
+    if (m_args.command.empty())
+    {
+        m_usage_error = Say("缺少命令", "no command given");
+        return false;
+    }
+    return true;
+}
+
+int Cli::Main(int argc, char** argv)
+{
+    if (!Parse(argc, argv))
+        return Usage_Error(m_usage_error);
+    const std::string& command = m_args.command;
+    if (command == "help")
+    {
+        std::printf("%s", Usage_Text);
+        return Exit_Success;
+    }
+    auto no_operands = [&] { return m_args.operands.empty(); };
+    const bool config_options = !m_args.in_file.empty() || !m_args.settings.empty();
+    if ((!m_args.out_file.empty() && command != "read-config") || (config_options && command != "write-config") ||
+        (m_args.repeat && command != "write-config" && command != "firmware"))
+        return Usage_Error(Say("选项不适用于此命令", "an option does not go with this command"));
+    if (command == "ports")
+        return no_operands() ? Ports() : Usage_Error(Say("多余的参数", "too many arguments"));
+    if (command == "modes")
+        return no_operands() ? Modes() : Usage_Error(Say("多余的参数", "too many arguments"));
+
+    Cli_Host::Options options;
+    options.chinese = m_chinese;
+    options.log = m_args.log ? (m_args.json ? stderr : stdout) : nullptr;
+    // The long operations draw a progress bar where a person watches, never into a file.
+    if ((command == "read-config" || command == "write-config" || command == "firmware") && Stderr_Is_Terminal())
+        options.progress = stderr;
+    m_host = std::make_unique<Cli_Host>(options);
+
+    if (command == "connect" && no_operands())
+        return Run_Operation(START_CONNECT);
+    if (command == "trigger" && no_operands())
+        return Run_Operation(START_TRIGGER);
+    if (command == "input" && no_operands())
+    {
+        const int32_t code = m_host->Run(START_READ_INPUT, m_args.port, m_args.ttl ? 1500 : 115200);
+        if (code == 4 && !m_args.json)
+            std::printf("%c\n", m_host->Input_State());
+        if (code == 4)
+            return Finish(code, ", \"input\": " + std::string(1, static_cast<char>(m_host->Input_State())), true);
+        return Finish(code);
+    }
+    if (command == "output")
+    {
+        if (m_args.operands.size() == 1 && (m_args.operands[0] == "on" || m_args.operands[0] == "off"))
+        {
+            m_host->Set_Output_State(m_args.operands[0] == "on" ? '1' : '0');
+            return Run_Operation(START_WRITE_OUTPUT);
+        }
+        if (!no_operands())
+            return Usage_Error(Say("output 只接受 on 或 off", "output takes on or off"));
+        const int32_t code = m_host->Run(START_READ_OUTPUT, m_args.port, m_args.ttl ? 1500 : 115200);
+        if (code == 3 && !m_args.json)
+            std::printf("%c\n", m_host->Output_State());
+        if (code == 3)
+            return Finish(code, ", \"output\": " + std::string(1, static_cast<char>(m_host->Output_State())), true);
+        return Finish(code);
+    }
+    if (command == "read-config" && no_operands())
+        return Read_Config();
+    if (command == "write-config" && no_operands())
+    {
+        if (m_args.in_file.empty() == m_args.settings.empty())
+            return Usage_Error(Say("write-config 需要 --in FILE 或 --set KEY=VALUE（二选一）",
+                                   "write-config takes --in FILE or --set KEY=VALUE (one of the two)"));
+        Cli_Config config;
+        std::string error;
+        if (!m_args.in_file.empty())
+        {
+            std::ifstream file(m_args.in_file, std::ios::binary);
+            if (!file)
+                return Usage_Error(Say("无法读取文件 ", "cannot read the file ") + m_args.in_file, false);
+            std::ostringstream text;
+            text << file.rdbuf();
+            if (!Parse_Config_Json(text.str(), &config, &error, m_chinese))
+                return Usage_Error(m_args.in_file + ": " + error, false);
+        }
+        for (const std::string& setting : m_args.settings)
+            if (!Apply_Config_Setting(setting, &config, &error, m_chinese))
+                return Usage_Error(error, false);
+        if (Check_Config(config, &error, m_chinese) != 0)
+            return Usage_Error(error, false);
+        return Write_Or_Update(START_WRITE_CONFIGS, Config_Parameters_Of(config));
+    }
+    if (command == "firmware" && m_args.operands.size() == 1)
+    {
+        const std::string& image = m_args.operands[0];
+        if (image == "standard")
+            return Write_Or_Update(START_STANDARD_FIRMWARE, Config_Parameters());
+        if (image == "quick")
+            return Write_Or_Update(START_QUICK_FIRMWARE, Config_Parameters());
+        if (image == "custom")
+        {
+            // The window asks for the custom image's version number; 58317 is the only one.
+            m_host->Set_Custom_Version(58317);
+            return Write_Or_Update(START_CUSTOM_FIRMWARE, Config_Parameters());
+        }
+        return Usage_Error(Say("firmware 只接受 standard、quick 或 custom", "firmware takes standard, quick or custom"));
+    }
+    return Usage_Error(Say("未知的命令或参数：", "unknown command or arguments: ") + command);
+}
+
+int Cli::Run_Operation(uint16_t start, const Config_Parameters& parameters)
+{
+    return Finish(m_host->Run(start, m_args.port, m_args.ttl ? 1500 : 115200, parameters));
+}
+
+int Cli::Ports()
+{
+    const std::vector<std::string> ports = Probe_Ports();
+    if (m_args.json)
+    {
+        std::string list;
+        for (const std::string& port : ports)
+            list += (list.empty() ? "" : ", ") + Json_String(port);
+        std::printf("{\"command\": \"ports\", \"ports\": [%s], \"exit_status\": 0}\n", list.c_str());
+        return Exit_Success;
+    }
+    for (const std::string& port : ports)
+        std::printf("%s\n", port.c_str());
+    return Exit_Success;
+}
+
+int Cli::Modes()
+{
+    std::string list;
+    for (int i = 0; i < Delay_Mode_Count(); ++i)
+    {
+        const std::string code = Delay_Mode_Code(i);
+        if (code.empty())
+            continue; // a caption
+        std::string text = Delay_Mode_Text(i, !m_chinese);
+        if (text.compare(0, code.size() + 1, code + " ") == 0)
+            text.erase(0, code.size() + 1);
+        if (m_args.json)
+            list += std::string(list.empty() ? "" : ", ") + "{\"code\": " + Json_String(code) +
+                    ", \"description\": " + Json_String(text) + "}";
+        else
+            std::printf("%s\t%s\n", code.c_str(), text.c_str());
+    }
+    if (m_args.json)
+        std::printf("{\"command\": \"modes\", \"modes\": [%s], \"exit_status\": 0}\n", list.c_str());
+    return Exit_Success;
+}
+
+void Cli::Print_Config(const Cli_Config& c)
+{
+    std::printf("input_polarity     %d\noutput_polarity    %d\nmode               %s\ntime_base_a        %d\n"
+                "delay_a            %d\ntime_base_c        %d\ndelay_c            %d\nloop_l             %d\n"
+                "clock_calibration  %d\n",
+                c.input_polarity, c.output_polarity, c.mode.c_str(), c.time_base_a, c.delay_a, c.time_base_c,
+                c.delay_c, c.loop_l, c.clock_calibration);
+}
+
+int Cli::Read_Config()
+{
+    if (m_args.ttl)
+        return Usage_Error(Say("配置只能经 USB 读写（不加 --ttl）", "the configuration is read and written over USB only (without --ttl)"));
+    const int32_t code = m_host->Run(START_READ_CONFIGS, m_args.port, 115200);
+    if (code != 6 || !m_host->Has_Config())
+        return Finish(code);
+    const Cli_Config config = Config_Of_Block(m_host->Config());
+    const std::string json = Config_Json(config);
+    if (!m_args.out_file.empty())
+    {
+        std::ofstream file(m_args.out_file, std::ios::binary | std::ios::trunc);
+        file << json << "\n";
+        if (!file.flush())
+        {
+            std::fprintf(stderr, "p8r5262-cli: %s%s\n", Say("无法写入文件 ", "cannot write the file ").c_str(),
+                         m_args.out_file.c_str());
+            return Exit_Usage;
+        }
+        if (!m_args.json)
+            std::printf("%s\n", Message_Of(code).c_str());
+        else
+            std::printf("%s\n", json.c_str());
+        return Exit_Success;
+    }
+    if (m_args.json)
+        std::printf("%s\n", json.c_str());
+    else
+        Print_Config(config);
+    return Exit_Success;
+}
+
+int Cli::Write_Or_Update(uint16_t start, const Config_Parameters& parameters)
+{
+    if (m_args.ttl)
+        return Usage_Error(Say("配置和固件只能经 USB 写入（不加 --ttl）",
+                               "configuration and firmware are written over USB only (without --ttl)"));
+    // The window's port check comes before anything waits for a module.
+    if (m_args.port.empty())
+        return Finish(-2);
+    if (m_args.port.compare(0, 3, "COM") != 0)
+        return Finish(-3);
+    // A module is never left half-written: Ctrl+C is taken between two modules only.
+    Count_Interrupts(&m_interrupts);
+    if (m_args.repeat)
+        return Repeat(start, parameters);
+    const int32_t code = m_host->Run(start, m_args.port, 115200, parameters);
+    return Finish(code);
+}
+
+// A module answers "AT" on the port now (one try, about a second at most).
+bool Cli::Module_Answers()
+{
+    Serial_Port& port = m_host->Port();
+    if (!port.Open(m_args.port, 115200, 0, 8, 0))
+        return false;
+    uint8_t request[8];
+    const int length = p8::Build_AT_Command(request, 0);
+    port.Send(request, length);
+    bool answered = false;
+    uint8_t reply[256];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    while (!answered && std::chrono::steady_clock::now() < deadline)
+    {
+        if (!port.Wait_Input(50))
+            continue;
+        const int count = port.Receive(reply, sizeof reply);
+        answered = p8::Check_AT_Reply(reply, count) && p8::Match_AT_OK(reply, count);
+    }
+    port.Close();
+    return answered;
+}
+
+int Cli::Repeat(uint16_t start, const Config_Parameters& parameters)
+{
+    int modules = 0;
+    int failed = 0;
+    int last_failure = Exit_Success;
+    auto stopped = [this] { return m_interrupts.load() > 0; };
+    auto pause = [&](int ms) {
+        for (int waited = 0; waited < ms && !stopped(); waited += 50)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    std::fprintf(stderr, "%s\n", Say("等待模块……（Ctrl+C 结束）", "Waiting for a module... (Ctrl+C ends)").c_str());
+    while (!stopped())
+    {
+        // The next module: it answers on the port.
+        if (!Module_Answers())
+        {
+            pause(500);
+            continue;
+        }
+        ++modules;
+        const int32_t code = m_host->Run(start, m_args.port, 115200, parameters);
+        const int status = Exit_Of(code);
+        if (status != Exit_Success)
+        {
+            ++failed;
+            last_failure = status;
+        }
+        if (m_args.json)
+            std::printf("{\"command\": %s, \"port\": %s, \"module\": %d, \"result\": %d, \"message\": %s, "
+                        "\"exit_status\": %d}\n",
+                        Json_String(m_args.command).c_str(), Json_String(m_args.port).c_str(), modules, code,
+                        Json_String(Message_Of(code)).c_str(), status);
+        else
+            std::printf("%d\t%s\t%s\n", modules, status == Exit_Success ? "ok" : "FAILED", Message_Of(code).c_str());
+        std::fflush(stdout);
+        if (stopped())
+            break;
+        // Done with it: wait until it is taken away (the port gone or the module silent), so
+        // that the same module is never written twice.
+        std::fprintf(stderr, "%s\n", Say("请换下一个模块……", "Next module, please...").c_str());
+        while (!stopped() && Module_Answers())
+            pause(500);
+    }
+    std::fprintf(stderr, "%s %d, %s %d\n", Say("模块数", "modules").c_str(), modules,
+                 Say("失败", "failed").c_str(), failed);
+    return failed ? last_failure : Exit_Success;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Prepare_Console();
+    Cli cli(System_Locale_Is_Chinese());
+    return cli.Main(argc, argv);
+}

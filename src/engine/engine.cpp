@@ -1,0 +1,337 @@
+// The machinery every operation shares (starting, one pass, the time-out and resend rule,
+// finishing), and the two short operations: Connect Module, and input and output.
+#include "engine/engine.h"
+
+#include <cstring>
+#include <exception>
+#include <vector>
+
+#include "app/internal_failure.h"
+#include "serial/frames.h"
+
+namespace
+{
+// AT command kinds
+constexpr uint8_t AT_Attention = 0;
+constexpr uint8_t AT_Read_Input = 1;
+constexpr uint8_t AT_Trigger = 2;
+constexpr uint8_t AT_Output_On = 3;
+constexpr uint8_t AT_Output_Off = 4;
+constexpr uint8_t AT_Read_Output = 5;
+
+constexpr int Command_Index = 3; // m_work_area: the AT command kind or the frame to send next
+constexpr int Resend_Pause_Ms = 100;
+constexpr int32_t Error_Resend_Limit = -204;
+} // namespace
+
+Engine::Engine(Engine_Host& host) : m_host(host)
+{
+}
+
+void Engine::Reset()
+try
+{
+    std::memset(m_tx_frame, 0, sizeof m_tx_frame);
+    std::memset(m_retry_counts, 0, sizeof m_retry_counts);
+    std::memset(m_work_area, 0, sizeof m_work_area);
+    m_command = 0;
+    m_variant = 0;
+    m_query_stage = 0;
+    m_custom_version = 0;
+    m_output_state = '0';
+    m_buffer_size = 256;
+    m_firmware_image.reset();
+    Stamp_Last_Time();
+}
+P8_INTERNAL_FAILURE
+
+bool Engine::Start(uint16_t start, const std::string& port_name, int32_t baud_rate)
+try
+{
+    if (m_command.load() != 0)
+        return false;
+    m_task_port_name = port_name;
+    m_task_baud_rate = baud_rate;
+    // Last: the thread running the passes reads the two above once it sees the task word.
+    m_command = start;
+    return true;
+}
+P8_INTERNAL_FAILURE
+
+bool Engine::Pass()
+{
+    const uint16_t command_before = m_command.load();
+    int count = 0;
+    try
+    {
+        // A fresh zero-filled buffer every pass: a step never sees bytes of an older burst.
+        std::vector<uint8_t> buffer(static_cast<size_t>(m_buffer_size.load()), 0);
+        if (m_host.Port_Is_Open())
+            count = m_host.Receive(buffer.data(), static_cast<int>(buffer.size()));
+        Run_Task_Step(buffer.data(), count);
+        Delay_Time_Out_Task();
+    }
+    catch (const std::exception& failure)
+    {
+        // An exception ends the operation it came from, not the loop: the next start must
+        // still be served.
+        End_Failed_Pass(failure.what());
+        return false;
+    }
+    return count > 0 || m_command.load() != command_before;
+}
+
+void Engine::End_Failed_Pass(const char* what)
+{
+    const bool running = m_command.load() != 0 || m_host.Port_Is_Open();
+    if (running)
+    {
+        m_host.Close_Port();
+        m_variant = 0;
+        m_command = 0;
+        m_query_stage = 0;
+    }
+    // Logged for every operation it ends; a failure repeating while nothing runs is logged once.
+    const std::string line = p8::Internal_Failure_Text("Entry", __LINE__, what);
+    if (!running && line == m_last_pass_failure)
+        return;
+    m_last_pass_failure = line;
+    m_host.Log_Failure(line);
+}
+
+void Engine::Run_Task_Step(uint8_t* bytes, int count)
+try
+{
+    m_pass_command = m_command.load();
+    switch (m_pass_command >> 8)
+    {
+    case TASK_CONNECT: Connect_Module_Task(bytes, count); break;
+    case TASK_CONFIG: Config_Write_Read_Task(bytes, count); break;
+    case TASK_OUTPUT: Output_Write_Read_Task(bytes, count); break;
+    case TASK_INPUT: Input_Read_Task(bytes, count); break;
+    case TASK_FIRMWARE: Firmware_Update_Task(bytes, count); break;
+    default: break; // 0 is idle; unknown kinds drive nothing
+    }
+}
+P8_INTERNAL_FAILURE
+
+void Engine::Finish_Task(int32_t result)
+try
+{
+    m_host.Result(result);
+    m_host.Close_Port();
+    m_variant = 0;
+    m_command = 0;
+    m_query_stage = 0;
+}
+P8_INTERNAL_FAILURE
+
+long long Engine::Seconds_Since_Last_Time() const
+{
+    return m_host.Now_Seconds() - m_last_time.load();
+}
+
+void Engine::Stamp_Last_Time()
+{
+    m_last_time = m_host.Now_Seconds();
+}
+
+bool Engine::Time_Expired() const
+{
+    return Seconds_Since_Last_Time() * 1000 > 2000;
+}
+
+void Engine::Send_Log(const uint8_t* bytes, int count)
+{
+    m_host.Send(bytes, count);
+    Stamp_Last_Time();
+}
+
+void Engine::Reopen_Port(int32_t baud_rate)
+try
+{
+    m_host.Close_Port();
+    m_host.Pause(Resend_Pause_Ms);
+    // A port that does not come back is not reported here: the next expiries count it.
+    m_host.Open_Port(m_task_port_name, baud_rate);
+}
+P8_INTERNAL_FAILURE
+
+void Engine::Delay_Time_Out_Task()
+try
+{
+    // The configuration's register read-back has a rule of its own.
+    if (m_query_stage.load() != 0 && Time_Expired())
+    {
+        if (m_retry_counts[0] > 3)
+        {
+            m_retry_counts[0] = 0;
+            Finish_Task(Error_Resend_Limit);
+            return;
+        }
+        // The loader speaks USB only.
+        Reopen_Port(115200);
+        ++m_retry_counts[0];
+        m_query_stage = 2;
+        Stamp_Last_Time();
+    }
+
+    const uint16_t command = m_command.load();
+    // A task started after this pass's step ran has not taken its first step yet: it is left
+    // alone until the next pass, so its start step is never skipped.
+    if (command == 0 || m_pass_command == 0 || !Time_Expired())
+        return;
+    const int kind = command >> 8;
+    if (kind >= static_cast<int>(sizeof m_retry_counts))
+        return;
+    if (m_retry_counts[kind] > 3)
+    {
+        m_retry_counts[kind] = 0;
+        Finish_Task(Error_Resend_Limit);
+        Stamp_Last_Time();
+        return;
+    }
+    // These steps wait for a restarted module themselves.
+    if (command == 0x0203 || command == 0x0506)
+        return;
+
+    Reopen_Port(m_task_baud_rate);
+    uint16_t resend = command;
+    switch (kind)
+    {
+    case TASK_CONNECT: resend = 0x0102; break;
+    case TASK_CONFIG: resend = 0x0205; break;
+    case TASK_OUTPUT: resend = 0x0303; break;
+    case TASK_INPUT: resend = 0x0403; break;
+    case TASK_FIRMWARE:
+        if (command == 0x0505)
+            resend = 0x0504;
+        else if (command == 0x0508)
+            resend = 0x0507;
+        break;
+    default: break;
+    }
+    m_command = resend;
+    ++m_retry_counts[kind];
+    Stamp_Last_Time();
+}
+P8_INTERNAL_FAILURE
+
+// ---- Connect Module: "AT\r\n" answered by "OK" tells that a module is there.
+
+void Engine::Connect_Module_Task(uint8_t* bytes, int count)
+try
+{
+    switch (m_command.load() & 0xFF)
+    {
+    case 1:
+        m_work_area[Command_Index] = AT_Attention;
+        m_command = 0x0102;
+        break;
+    case 2:
+        Send_Log(m_tx_frame, p8::Build_AT_Command(m_tx_frame, m_work_area[Command_Index]));
+        m_command = 0x0103;
+        break;
+    case 3:
+        if (!p8::Check_AT_Reply(bytes, count))
+            break;
+        // Any well-framed answer shows the module is alive: the time-out starts again.
+        Stamp_Last_Time();
+        m_retry_counts[TASK_CONNECT] = 0;
+        if (p8::Match_AT_OK(bytes, count))
+            Finish_Task(1);
+        break;
+    default:
+        break;
+    }
+}
+P8_INTERNAL_FAILURE
+
+// ---- Input and output: read the input, fire a trigger, read or write the output.
+
+void Engine::Output_Write_Read_Task(uint8_t* bytes, int count)
+try
+{
+    switch (m_command.load() & 0xFF)
+    {
+    case 1:
+        m_variant = 1;
+        m_work_area[Command_Index] = m_output_state.load() == '1' ? AT_Output_On : AT_Output_Off;
+        m_command = 0x0303;
+        break;
+    case 2:
+        m_variant = 2;
+        m_work_area[Command_Index] = AT_Read_Output;
+        m_command = 0x0303;
+        break;
+    case 3:
+        Send_Log(m_tx_frame, p8::Build_AT_Command(m_tx_frame, m_work_area[Command_Index]));
+        m_command = 0x0304;
+        break;
+    case 4:
+    {
+        if (!p8::Check_AT_Reply(bytes, count))
+            break;
+        Stamp_Last_Time();
+        m_retry_counts[TASK_OUTPUT] = 0;
+        const int state = p8::Match_AT_Output_State(bytes, count);
+        if (m_variant.load() == 1 && p8::Match_AT_OK(bytes, count))
+        {
+            Finish_Task(2);
+        }
+        else if (m_variant.load() == 2 && state >= 0)
+        {
+            m_output_state = static_cast<char>(state);
+            m_host.IO_State('O', state);
+            Finish_Task(3);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+P8_INTERNAL_FAILURE
+
+void Engine::Input_Read_Task(uint8_t* bytes, int count)
+try
+{
+    switch (m_command.load() & 0xFF)
+    {
+    case 1:
+        m_variant = 1;
+        m_work_area[Command_Index] = AT_Trigger;
+        m_command = 0x0403;
+        break;
+    case 2:
+        m_variant = 2;
+        m_work_area[Command_Index] = AT_Read_Input;
+        m_command = 0x0403;
+        break;
+    case 3:
+        Send_Log(m_tx_frame, p8::Build_AT_Command(m_tx_frame, m_work_area[Command_Index]));
+        m_command = 0x0404;
+        break;
+    case 4:
+    {
+        if (!p8::Check_AT_Reply(bytes, count))
+            break;
+        Stamp_Last_Time();
+        m_retry_counts[TASK_INPUT] = 0;
+        const int state = p8::Match_AT_Input_State(bytes, count);
+        if (m_variant.load() == 1 && p8::Match_AT_OK(bytes, count))
+        {
+            Finish_Task(8);
+        }
+        else if (m_variant.load() == 2 && state >= 0)
+        {
+            m_host.IO_State('I', state);
+            Finish_Task(4);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+P8_INTERNAL_FAILURE

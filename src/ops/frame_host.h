@@ -1,0 +1,51 @@
+#pragma once
+// The window as the engine's host: the port, the traffic log, and the results, progress,
+// states and configuration handed to the window thread as queued events. Called on the
+// reception thread; it never waits for the window thread.
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+#include "engine/engine_host.h"
+
+class Main_Frame;
+
+class Frame_Host : public Engine_Host
+{
+public:
+    explicit Frame_Host(Main_Frame& frame);
+
+    long long Now_Seconds() override;
+    void Pause(int milliseconds) override;
+    bool Open_Port(const std::string& name, int baud_rate) override;
+    void Close_Port() override;
+    void Close_Port_After_Sending() override;
+    bool Port_Is_Open() override;
+    void Send(const uint8_t* bytes, int count) override;
+    int Receive(uint8_t* buffer, int capacity) override;
+    void Log(Engine_Text text) override;
+    void Log_Result(int32_t code) override;
+    void Log_Failure(const std::string& line) override;
+    void Result(int32_t code) override;
+    void Progress(int value) override;
+    void Progress_Range(int range) override;
+    void IO_State(char which, int state) override;
+    void Config_Read(int offset, const Config_Block& copy) override;
+    int Parameters_To_Write(Config_Parameters& parameters) override;
+
+private:
+    // The window thread's answer to a request for the controls. Shared, so that either side
+    // may go first: the window may answer after the operation has ended.
+    struct Controls_Answer
+    {
+        std::mutex mutex;
+        bool done = false;
+        int check = 0;
+        Config_Parameters parameters;
+        std::chrono::steady_clock::time_point time; // when answered
+    };
+
+    Main_Frame& m_frame;
+    std::shared_ptr<Controls_Answer> m_answer; // reception thread only
+};
