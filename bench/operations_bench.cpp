@@ -17,8 +17,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <wx/app.h>
@@ -102,6 +104,39 @@ double Line_Ms(int bytes, int baud)
 {
     return bytes * 10.0 * 1000.0 / baud;
 }
+
+extern "C" char** environ;
+
+// Runs p8r5262-cli with `arguments` (output to /dev/null); the milliseconds from the start of
+// the command to its end, and to the first request the module received.
+bool Time_Cli(const std::vector<std::string>& arguments, const Module_Simulator& sim, double* total_ms,
+              double* first_byte_ms)
+{
+    std::vector<std::string> words = {P8_CLI_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const size_t requests_before = sim.Record().size();
+    const auto start = Clock::now();
+    pid_t pid = -1;
+    const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (!started || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    *total_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const auto record = sim.Record();
+    *first_byte_ms = record.size() > requests_before
+                         ? std::chrono::duration<double, std::milli>(record[requests_before].time - start).count()
+                         : -1;
+    return true;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -183,6 +218,46 @@ int main(int argc, char** argv)
             std::printf("%-16s %5d %10.1f %10.1f %10.1f %10.1f %7.1f%%\n", op.name, op.runs, op.floor_ms,
                         times.front(), median, times.back(), (median / op.floor_ms - 1.0) * 100.0);
         }
+        // The same operations through the command-line tool: a process each, from its start
+        // to its end. It has no earlier activity to expire, so it skips the window's first
+        // reopen (100 ms).
+        struct Command
+        {
+            const char* name;
+            std::vector<std::string> arguments;
+            int runs;
+        } commands[] = {
+            {"Connect Module", {"--port", "COM1", "connect"}, runs},
+            {"Read Input", {"--port", "COM1", "input"}, runs},
+            {"Read Configs", {"--port", "COM1", "read-config"}, slow_runs},
+            {"Write Configs", {"--port", "COM1", "write-config", "--set", "delay_a=10"}, slow_runs},
+            {"Firmware Update", {"--port", "COM1", "firmware", "standard"}, slow_runs},
+        };
+        std::printf("\np8r5262-cli, start of the command to its end:\n");
+        std::printf("%-16s %5s %10s %10s %10s %14s\n", "operation", "runs", "min ms", "median ms", "max ms",
+                    "first byte ms");
+        for (const Command& command : commands)
+        {
+            std::vector<double> times, first;
+            for (int i = 0; i < command.runs; ++i)
+            {
+                double total = 0, first_byte = 0;
+                if (!Time_Cli(command.arguments, sim, &total, &first_byte))
+                {
+                    std::printf("%s: the command failed\n", command.name);
+                    break;
+                }
+                times.push_back(total);
+                first.push_back(first_byte);
+            }
+            if (times.empty())
+                continue;
+            std::sort(times.begin(), times.end());
+            std::sort(first.begin(), first.end());
+            std::printf("%-16s %5d %10.1f %10.1f %10.1f %14.1f\n", command.name, command.runs, times.front(),
+                        times[times.size() / 2], times.back(), first[first.size() / 2]);
+        }
+
         std::printf("\nidle process, CPU per wall second (5 s each, percent of one core):\n");
         std::printf("  before the window exists      %5.2f %%\n", baseline);
         std::printf("  window, port closed           %5.2f %%\n", closed);
