@@ -64,11 +64,11 @@ run_tsan_threaded() {
     local dir=build-tsan
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DP8_SANITIZE=thread >/dev/null
     cmake --build "$dir" -j"$jobs" --target serial_unit_tests sim_unit_tests operations_e2e_tests \
-        vanishing_module_e2e_tests
+        vanishing_module_e2e_tests message_box_e2e_tests
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
         xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
         ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300 \
-        -R "Serial_Port_Test|Simulator_Test|Module_Test|Vanishing_Module"
+        -R "Serial_Port_Test|Simulator_Test|Module_Test|Vanishing_Module|Message_Box"
 }
 
 case "$mode" in

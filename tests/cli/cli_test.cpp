@@ -42,7 +42,8 @@ struct Outcome
 class Cli_Process
 {
 public:
-    Cli_Process(const std::vector<std::string>& arguments, const std::string& port_dir, bool stderr_on_terminal = false)
+    Cli_Process(const std::vector<std::string>& arguments, const std::string& port_dir, bool stderr_on_terminal = false,
+                const std::string& lang = "en_US.UTF-8")
     {
         std::vector<std::string> words = {P8_CLI_PATH};
         words.insert(words.end(), arguments.begin(), arguments.end());
@@ -50,7 +51,7 @@ public:
         for (std::string& word : words)
             argv.push_back(word.data());
         argv.push_back(nullptr);
-        std::vector<std::string> environment = {"P8R5262_PORT_DIR=" + port_dir, "LANG=en_US.UTF-8",
+        std::vector<std::string> environment = {"P8R5262_PORT_DIR=" + port_dir, "LANG=" + lang,
                                                 "PATH=/usr/bin:/bin"};
         std::vector<char*> envp;
         for (std::string& entry : environment)
@@ -284,6 +285,22 @@ TEST_F(Cli_Test, LogShowsTheTrafficAsTheWindowDoes)
     EXPECT_EQ(lines[0].substr(8), "  TX >> AT\r\n\n");
     EXPECT_EQ(lines[1].substr(8), "  RX << \r\nOK\r\n\n");
     EXPECT_EQ(lines[2].substr(8), "  Connect Module successful\n");
+}
+
+// The window's language rule: Chinese for a locale of the People's Republic of China.
+TEST_F(Cli_Test, SpeaksTheLocalesLanguage)
+{
+    Cli_Process chinese({"--port", "COM1", "connect"}, dir, false, "zh_CN.UTF-8");
+    Outcome o = chinese.Wait(10000);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "连接模块成功\n");
+    Cli_Process empty({"connect"}, dir, false, "zh_CN.UTF-8");
+    o = empty.Wait(10000);
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.err, "p8r5262-cli: 串口号不能为空\n");
+    Cli_Process modes({"modes"}, dir, false, "zh_CN.GB18030");
+    o = modes.Wait(10000);
+    EXPECT_EQ(o.out.substr(0, o.out.find('\n')), "0000\t点动，信号为高电平则输出接通，信号为低电平则输出断开");
 }
 
 TEST_F(Cli_Test, ModesListsTheCatalogue)
