@@ -54,7 +54,8 @@ public:
             return 0;
         burst_waiting = false;
         const int count = static_cast<int>(std::min<size_t>(burst.size(), static_cast<size_t>(capacity)));
-        std::memcpy(buffer, burst.data(), static_cast<size_t>(count));
+        if (count > 0)
+            std::memcpy(buffer, burst.data(), static_cast<size_t>(count));
         return count;
     }
     void Log(Engine_Text) override {}

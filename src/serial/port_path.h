@@ -13,8 +13,8 @@ int Port_Number(const std::string& name);
 // POSIX (port_path_posix.cpp): with a port directory (not null, not empty) COMn is
 // <port_dir>/COMn; otherwise COM0-15 are /dev/ttyACM0-15 (USB virtual ports), COM16-31
 // /dev/ttyUSB0-15 (USB-serial adapters) and COM32-49 /dev/ttyS0-17 (built-in UARTs).
-// Windows (port_path_win32.cpp): COMn is the Windows port itself, COM0-9 by that name and
-// COM10 and above through the "\\.\" device prefix; the port directory has no meaning there.
+// Windows (port_path_win32.cpp): COMn is the Windows port itself, opened through the "\\.\"
+// device prefix; the port directory has no meaning there.
 std::string Port_Path(const std::string& name, const char* port_dir);
 
 // The same with the port directory taken from P8R5262_PORT_DIR.

@@ -2,9 +2,12 @@
 //
 //   p8r5262-sim --dir DIR [--port N] [--restart-ms MS] [--model HHLL] [--silent]
 //               [--at-error] [--echo-blocks K] [--split-ms MS] [--input C] [--output C]
+//               [--record FILE]
 //
 // Prints one line once the link is in place and runs until SIGINT or SIGTERM; the link is
-// removed on the way out. Point the program at it with P8R5262_PORT_DIR=DIR.
+// removed on the way out. Point the program at it with P8R5262_PORT_DIR=DIR. With --record,
+// every request received is appended to FILE as it comes, one line of hexadecimal bytes, for
+// tests that run the program where they cannot reach the simulator (under Wine).
 
 #include "sim/module_simulator.h"
 
@@ -24,7 +27,7 @@ void Usage()
     std::fprintf(stderr,
                  "usage: p8r5262-sim --dir DIR [--port N] [--restart-ms MS] [--model HHLL]\n"
                  "                   [--silent] [--at-error] [--echo-blocks K] [--split-ms MS]\n"
-                 "                   [--input C] [--output C]\n");
+                 "                   [--input C] [--output C] [--record FILE]\n");
 }
 
 // Whole decimal number in [low, high]; false for anything else.
@@ -45,6 +48,7 @@ bool Parse_Number(const char* text, long low, long high, long* value, int base =
 int main(int argc, char** argv)
 {
     std::string dir;
+    std::string record;
     long port = 1;
     long restart_ms = -1, model = -1, echo_blocks = -1, split_ms = 0;
     bool silent = false, at_error = false;
@@ -56,6 +60,8 @@ int main(int argc, char** argv)
         bool ok = true;
         if (option == "--dir" && value)
             dir = value;
+        else if (option == "--record" && value)
+            record = value;
         else if (option == "--port")
             ok = Parse_Number(value, 0, 49, &port);
         else if (option == "--restart-ms")
@@ -130,8 +136,31 @@ int main(int argc, char** argv)
                 simulator.Device_Path().c_str());
     std::fflush(stdout);
 
-    int received = 0;
-    sigwait(&signals, &received);
+    // Without a record file only a signal ends the wait; with one, the requests are copied to
+    // it every few milliseconds meanwhile.
+    size_t recorded = 0;
+    for (;;)
+    {
+        if (!record.empty())
+        {
+            const auto entries = simulator.Record();
+            if (FILE* file = entries.size() > recorded ? std::fopen(record.c_str(), "a") : nullptr)
+            {
+                for (; recorded < entries.size(); ++recorded)
+                {
+                    if (!entries[recorded].is_request)
+                        continue;
+                    for (const uint8_t byte : entries[recorded].bytes)
+                        std::fprintf(file, "%02X", byte);
+                    std::fputc('\n', file);
+                }
+                std::fclose(file);
+            }
+        }
+        const timespec pause = {0, 20 * 1000 * 1000};
+        if (sigtimedwait(&signals, nullptr, &pause) > 0)
+            break;
+    }
     simulator.Stop();
     return 0;
 }
