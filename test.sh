@@ -3,7 +3,9 @@
 #   ./test.sh              normal build and all tests
 #   ./test.sh --sanitize   the same suite built with ThreadSanitizer, then AddressSanitizer
 #   ./test.sh --fuzz [S]   the libFuzzer targets (clang, ASan+UBSan), S seconds each (60)
-#   ./test.sh --ci         all tests, then the threaded ones again under ThreadSanitizer (CI)
+#   ./test.sh --windows    the Windows build (mingw-w64, wxMSW, installer) and its tests under Wine
+#   ./test.sh --ci         all tests, the threaded ones again under ThreadSanitizer, the Windows
+#                          build and its tests under Wine (CI)
 set -euo pipefail
 cd "$(dirname "$0")"
 # shellcheck source=tools/setup/packages.sh
@@ -15,6 +17,7 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --sanitize) mode="sanitize" ;;
         --ci) mode="ci" ;;
+        --windows) mode="windows" ;;
         --fuzz)
             mode="fuzz"
             if [ $# -gt 1 ] && [[ "$2" =~ ^[0-9]+$ ]]; then fuzz_seconds=$2; shift; fi
@@ -71,11 +74,41 @@ run_tsan_threaded() {
         -R "Serial_Port_Test|Simulator_Test|Module_Test|Vanishing_Module|Message_Box"
 }
 
+# The Windows program: cross-built against a static wxMSW (built once from Debian's source and
+# cached outside the checkout), then its tests under Wine in Xvfb, in a private Wine prefix,
+# against the Linux simulator of the normal build.
+run_windows() {
+    # shellcheck source=tools/setup/windows.sh
+    source tools/setup/windows.sh
+    p8_windows_packages
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build -j"$jobs" --target p8r5262-sim
+    p8_build_wxmsw
+    p8_build_gtest_windows
+    cmake -S . -B build-windows -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$P8_WINDOWS_TOOLCHAIN" \
+        -DwxWidgets_CONFIG_EXECUTABLE="$P8_WXMSW_CONFIG" \
+        "-DCMAKE_FIND_ROOT_PATH=$P8_WXMSW_PREFIX;$P8_GTEST_WINDOWS_PREFIX" \
+        -DP8_NATIVE_SIMULATOR="$PWD/build/p8r5262-sim" >/dev/null
+    cmake --build build-windows -j"$jobs"
+    p8_wine_prefix "$PWD/build-windows/wine-prefix"
+    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" bash -c '
+        set -euo pipefail
+        source tools/setup/packages.sh
+        source tools/setup/windows.sh
+        p8_wine_server_start
+        status=0
+        ctest --test-dir build-windows --output-on-failure -j"$1" --timeout 300 || status=$?
+        p8_wine_server_stop
+        exit $status' wine-tests "$jobs"
+}
+
 case "$mode" in
     normal) run_suite build ;;
+    windows) run_windows ;;
     ci)
         run_suite build
         run_tsan_threaded
+        run_windows
         ;;
     fuzz) run_fuzzers ;;
     sanitize)

@@ -72,7 +72,7 @@ p8_hash() { sha256sum | cut -c1-12; }
 # (SVG and XML need them); zlib comes from libz-mingw-w64-dev. A release build that keeps
 # wx's own checks (wxDEBUG_LEVEL 1) like Debian's wxGTK, so both ports fail alike.
 P8_WXMSW_VERSION=3.2.2
-P8_WXMSW_OPTIONS=(--host=$P8_MINGW_TRIPLE --build=x86_64-pc-linux-gnu --with-msw
+P8_WXMSW_OPTIONS=("--host=$P8_MINGW_TRIPLE" --build=x86_64-pc-linux-gnu --with-msw
     --disable-shared --enable-unicode --disable-precomp-headers
     --disable-dependency-tracking --without-subdirs --with-cxx=17
     --with-zlib=sys --with-regex=builtin --without-expat --without-libpng --without-libjpeg
@@ -82,7 +82,7 @@ P8_WXMSW_OPTIONS=(--host=$P8_MINGW_TRIPLE --build=x86_64-pc-linux-gnu --with-msw
     --disable-webview --disable-mediactrl --disable-debugreport --disable-webrequest
     --disable-sockets --disable-protocols --disable-url --disable-fs_inet --disable-ipc
     --enable-uiactionsim
-    CC=$P8_MINGW_TRIPLE-gcc-posix CXX=$P8_MINGW_TRIPLE-g++-posix
+    "CC=$P8_MINGW_TRIPLE-gcc-posix" "CXX=$P8_MINGW_TRIPLE-g++-posix"
     "CFLAGS=-O2" "CXXFLAGS=-O2")
 
 p8_build_wxmsw() {
@@ -103,7 +103,7 @@ p8_build_wxmsw() {
             work=$(mktemp -d "$cache/wxmsw-build.XXXXXX") || exit 1
             trap 'rm -rf "$work"' EXIT
             cd "$work" || exit 1
-            echo "Building static wxMSW $P8_WXMSW_VERSION into $prefix (about 12 minutes, once)"
+            echo "Building static wxMSW $P8_WXMSW_VERSION into $prefix (15-20 minutes on 2 cores, once)"
             # As root, the _apt sandbox user could not write here.
             apt-get -o APT::Sandbox::User=root source -qq "wxwidgets3.2" >source.log 2>&1 ||
                 { cat source.log >&2; exit 1; }
@@ -200,14 +200,14 @@ p8_wine_prefix() {
     echo "Preparing the Wine prefix $dir"
     # Creates the prefix, or brings one from another Wine version up to date. No display:
     # wineboot must open no window, and the prefix does not depend on one.
-    DISPLAY= wineboot -u >/dev/null 2>&1 || true
+    DISPLAY='' wineboot -u >/dev/null 2>&1 || true
     # Debian's Wine does not look in /usr/share/wine/fonts, where fonts-wine puts Tahoma
     # and Marlett: without them captions show "0 1 r" for their buttons and the UI font
     # falls back to DejaVu. The Windows font folder is always searched.
     cp /usr/share/wine/fonts/* "$dir/drive_c/windows/Fonts/" || return 1
     local reg="$dir/p8-fonts.reg"
     p8_wine_fonts_reg >"$reg"
-    DISPLAY= wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1 || return 1
+    DISPLAY='' wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1 || return 1
     rm -f "$reg"
     # The registry reaches the disk only when the server ends.
     wineserver -w
