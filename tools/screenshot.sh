@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Starts the tool under Xvfb in English and in Chinese and saves a picture of each window to
 # build/screenshots/ (english.png, chinese.png), so the layout can be seen without a desktop.
+# With a Windows build (./test.sh --windows made build-windows/), the Windows program under
+# Wine too: windows-english.png, windows-chinese.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=tools/setup/packages.sh
@@ -29,3 +31,29 @@ shoot() { # locale name
 }
 shoot en_US.UTF-8 english
 shoot zh_CN.UTF-8 chinese
+
+if [ -x build-windows/p8r5262-utility.exe ] || [ -f build-windows/p8r5262-utility.exe ]; then
+    # shellcheck source=tools/setup/windows.sh
+    source tools/setup/windows.sh
+    p8_windows_packages
+    p8_wine_prefix "$PWD/build-windows/wine-prefix" >/dev/null
+    shoot_windows() { # locale name
+        xvfb-run -a -s "-screen 0 1024x800x24 -nolisten tcp -noreset" bash -c '
+            source tools/setup/packages.sh
+            source tools/setup/windows.sh
+            p8_wine_server_start
+            # Wine takes the system locale (Chinese: 0x0804) from LC_ALL.
+            LANG="$1" LC_ALL="$1" wine build-windows/p8r5262-utility.exe >/dev/null 2>&1 </dev/null &
+            for _ in $(seq 200); do
+                xdotool search --onlyvisible --name "P8R5262" >/dev/null 2>&1 && break
+                sleep 0.1
+            done
+            sleep 2
+            xwd -root -silent | convert xwd:- "$2"
+            p8_wine_server_stop
+        ' _ "$1" "build/screenshots/$2.png"
+        echo "build/screenshots/$2.png"
+    }
+    shoot_windows en_US.UTF-8 windows-english
+    shoot_windows zh_CN.UTF-8 windows-chinese
+fi
