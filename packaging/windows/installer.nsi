@@ -3,9 +3,10 @@
 ; CMake, which passes the paths:
 ;   makensis -DVERSION=1.0.1 -DUTILITY=... -DCLI=... -DLICENCE=... -DOUTFILE=... installer.nsi
 ; Silent use: setup.exe /S (and uninstall.exe /S).
-Unicode true
+; A 64-bit installer for a 64-bit program: the 64-bit Program Files and registry view are
+; its own, and it runs where the program runs (under Wine too, which has no 32-bit side here).
+Target amd64-unicode
 SetCompressor /SOLID lzma
-!include "x64.nsh"
 
 !define PRODUCT "P8R5262 Utility"
 !define PUBLISHER "The P8R5262 Utility authors"
@@ -25,11 +26,6 @@ UninstPage uninstConfirm
 UninstPage instfiles
 
 Function .onInit
-  ; A 64-bit program: the 64-bit Program Files and registry view.
-  ${IfNot} ${RunningX64}
-    MessageBox MB_ICONSTOP "${PRODUCT} needs 64-bit Windows."
-    Abort
-  ${EndIf}
   SetRegView 64
   SetShellVarContext all
 FunctionEnd
