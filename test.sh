@@ -107,6 +107,8 @@ case "$mode" in
     windows) run_windows ;;
     ci)
         run_suite build
+        # The Debian package: lintian, installed with apt, checked, removed.
+        tools/ci/deb_check.sh build
         run_tsan_threaded
         run_windows
         ;;
