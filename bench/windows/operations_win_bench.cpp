@@ -14,6 +14,7 @@
 #include <wx/init.h>
 #include <wx/modalhook.h>
 
+#include "bench/bench_operations.h"
 #include "ui/main_frame.h"
 
 namespace
@@ -33,28 +34,7 @@ public:
     bool OnInit() override { return true; }
 };
 
-// Milliseconds from the click to the result shown, started long after the last activity.
-double Time_Operation(Main_Frame* frame, int button)
-{
-    frame->m_last_time = Main_Frame::Now_Seconds() - 10;
-    const auto start = Clock::now();
-    wxCommandEvent click(wxEVT_BUTTON, button);
-    click.SetEventObject(frame->FindWindow(button));
-    frame->GetEventHandler()->ProcessEvent(click);
-    while (frame->m_command.load() != 0 || frame->m_result_code.load() != 0)
-    {
-        wxTheApp->ProcessPendingEvents();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-        if (Clock::now() - start > std::chrono::seconds(60))
-            return -1;
-    }
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
-double Line_Ms(int bytes, int baud)
-{
-    return bytes * 10.0 * 1000.0 / baud;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -76,37 +56,20 @@ int main(int argc, char** argv)
         frame->m_cbb_serial->SetValue(port);
         Answer_Yes yes;
         yes.Register();
-        const double restart_config = 500.0 + 2000.0;
-        const double restart_firmware = 1000.0 + 2000.0;
-        struct Operation
-        {
-            const char* name;
-            int button;
-            int runs;
-            double floor_ms;
-        } operations[] = {
-            {"Connect Module", ID_BTN_CONNECT, runs, 100.0 + Line_Ms(4 + 6, 115200) + 200.0},
-            {"Read Input", ID_BTN_READ_INPUT, runs, 100.0 + Line_Ms(9 + 10, 115200) + 200.0},
-            {"Read Configs", ID_BTN_READ_CONFIGS, slow_runs,
-             100.0 + 2 * restart_config + 41 * 200.0 + Line_Ms(41 * (7 + 8) + 8 + 5, 115200)},
-            {"Write Configs", ID_BTN_WRITE_CONFIGS, slow_runs,
-             100.0 + 2 * restart_config + 65 * 200.0 + Line_Ms(41 * (7 + 8) + 24 * 18 + 8 + 5, 115200)},
-            {"Firmware Update", ID_BTN_STANDARD_FIRMWARE, slow_runs,
-             2 * restart_firmware + 22 * 200.0 + Line_Ms(8192, 115200)},
-        };
         std::printf("%-16s %5s %10s %10s %10s %10s %8s\n", "operation", "runs", "floor ms", "min ms", "median ms",
                     "max ms", "over");
-        for (const Operation& op : operations)
+        for (const Bench_Operation& op : Bench_Operations())
         {
+            const int op_runs = op.slow ? slow_runs : runs;
             std::vector<double> times;
-            for (int i = 0; i < op.runs; ++i)
+            for (int i = 0; i < op_runs; ++i)
             {
                 times.push_back(Time_Operation(frame, op.button));
                 wxTheApp->ProcessPendingEvents();
             }
             std::sort(times.begin(), times.end());
             const double median = times[times.size() / 2];
-            std::printf("%-16s %5d %10.1f %10.1f %10.1f %10.1f %7.1f%%\n", op.name, op.runs, op.floor_ms,
+            std::printf("%-16s %5d %10.1f %10.1f %10.1f %10.1f %7.1f%%\n", op.name, op_runs, op.floor_ms,
                         times.front(), median, times.back(), (median / op.floor_ms - 1.0) * 100.0);
             std::fflush(stdout);
         }

@@ -2,7 +2,8 @@
 // the Win32 serial port against the Linux module simulator, which the runner links as the COM
 // port named by P8_TEST_PORT and which appends every request it receives, in hexadecimal, to
 // the file named by P8_TEST_RECORD. Each case needs the simulator in its own mode, so the
-// runner starts one simulator per case (run_wine_test.sh).
+// runner starts one simulator per case (run_wine_test.sh). The wx application around the
+// tests is the Linux window tests' own (tests/ui/ui_test_main.cpp).
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -13,12 +14,10 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/apptrait.h>
 #include <wx/bmpbuttn.h>
 #include <wx/combobox.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
-#include <wx/init.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/statbmp.h>
@@ -267,36 +266,4 @@ TEST_F(Window_Test, SilentModule)
     EXPECT_LE(requests.size(), 5u);
 }
 
-class Test_App : public wxApp
-{
-public:
-    bool OnInit() override { return true; }
-};
-
-void Assert_As_Test_Failure(const wxString& file, int line, const wxString& func, const wxString& cond,
-                            const wxString& msg)
-{
-    ADD_FAILURE_AT(file.utf8_str().data(), line)
-        << func.utf8_str().data() << ": " << cond.utf8_str().data() << " " << msg.utf8_str().data();
-}
 } // namespace
-
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    if (testing::GTEST_FLAG(list_tests))
-        return RUN_ALL_TESTS();
-    wxApp::SetInstance(new Test_App());
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
-        return 2;
-    wxSetAssertHandler(Assert_As_Test_Failure);
-    int result = 0;
-    {
-        std::unique_ptr<wxEventLoopBase> loop(wxTheApp->GetTraits()->CreateEventLoop());
-        wxEventLoopActivator activate(loop.get());
-        result = RUN_ALL_TESTS();
-    }
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    return result;
-}
