@@ -53,8 +53,7 @@ int32_t Cli_Host::Run(uint16_t start, const std::string& port, int baud_rate, co
 
 long long Cli_Host::Now_Seconds()
 {
-    using namespace std::chrono;
-    return duration_cast<seconds>(steady_clock::now().time_since_epoch()).count();
+    return Monotonic_Seconds();
 }
 
 void Cli_Host::Pause(int milliseconds)

@@ -4,6 +4,7 @@
 // Every call comes from the thread that runs the engine's passes; a host that shows things on
 // another thread hands them over itself and never makes that thread wait for it.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,14 @@ enum : int
     PARAMETERS_GONE = -1,    // the host is going away: write nothing
     // 0: the parameters may be written; 1..9: the check of that number failed (result -4 - n)
 };
+
+// Whole seconds of a monotonic clock, the clock both hosts give the engine: a wall clock set
+// back or forward neither stops nor fires a time-out.
+inline long long Monotonic_Seconds()
+{
+    using namespace std::chrono;
+    return duration_cast<seconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 class Engine_Host
 {

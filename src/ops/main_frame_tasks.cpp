@@ -2,7 +2,6 @@
 // task, the time-out and resend rule, finishing, and showing results.
 #include "ui/main_frame.h"
 
-#include <chrono>
 
 #include <wx/datetime.h>
 #include <wx/gauge.h>
@@ -69,8 +68,7 @@ P8_INTERNAL_FAILURE
 
 long long Main_Frame::Now_Seconds()
 {
-    using namespace std::chrono;
-    return duration_cast<seconds>(steady_clock::now().time_since_epoch()).count();
+    return Monotonic_Seconds();
 }
 
 long long Main_Frame::Seconds_Since_Last_Time() const

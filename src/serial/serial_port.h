@@ -1,7 +1,8 @@
 #pragma once
 // One serial port, opened by its "COMn" name with the line settings the module needs.
 // This is the platform layer: everything above it speaks of bytes only. One implementation
-// per system: serial_port_posix.cpp (termios) and serial_port_win32.cpp (Win32 comm API).
+// per system: serial_port_posix.cpp (termios) and serial_port_win32.cpp (Win32 comm API);
+// what both share is in serial_port.cpp.
 
 #include <atomic>
 #include <cstddef>
@@ -42,7 +43,14 @@ private:
     class User;
     friend class User;
 
+    // The close every system shares (serial_port.cpp): no Open meanwhile, m_is_open cleared,
+    // every Send and Receive woken and gone, then the system's own release.
     void Close_Port(bool deliver_output);
+    // Per system: raise and lower m_wake, and let the device go (its output delivered first,
+    // bounded by the write time-out, when asked; unread input always discarded).
+    void Raise_Wake();
+    void Lower_Wake();
+    void Release_Handle(bool deliver_output);
 
     // The open device: a file descriptor on POSIX, a HANDLE on Windows, kept as an integer so
     // that this header names no system type. Written only while no Send or Receive holds the

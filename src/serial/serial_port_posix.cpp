@@ -267,38 +267,24 @@ try
 }
 P8_INTERNAL_FAILURE
 
-void Serial_Port::Close()
-try
+void Serial_Port::Raise_Wake()
 {
-    Close_Port(false);
-}
-P8_INTERNAL_FAILURE
-
-void Serial_Port::Close_After_Sending()
-try
-{
-    Close_Port(true);
-}
-P8_INTERNAL_FAILURE
-
-// A Send or Receive running on another thread is woken and has left the descriptor before it
-// is closed, so its number cannot be reused under it. Unread input is always discarded.
-void Serial_Port::Close_Port(bool deliver_output)
-{
-    std::lock_guard<std::mutex> lock(m_transition);
-    if (!m_is_open.exchange(false))
-        return;
     const uint64_t one = 1;
     while (write(static_cast<int>(m_wake), &one, sizeof one) < 0 && errno == EINTR)
     {
     }
-    // Each user is past its poll at once, and its read or write is non-blocking.
-    while (m_users.load() != 0)
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
+void Serial_Port::Lower_Wake()
+{
     uint64_t drained;
     while (read(static_cast<int>(m_wake), &drained, sizeof drained) < 0 && errno == EINTR)
     {
     }
+}
+
+void Serial_Port::Release_Handle(bool deliver_output)
+{
     bool delivered = false;
     if (deliver_output)
     {
@@ -317,5 +303,4 @@ void Serial_Port::Close_Port(bool deliver_output)
     // what the far end has not read yet.
     tcflush(static_cast<int>(m_handle), delivered ? TCIFLUSH : TCIOFLUSH);
     Release_Device(static_cast<int>(m_handle));
-    m_handle = -1;
 }

@@ -273,33 +273,19 @@ try
 }
 P8_INTERNAL_FAILURE
 
-void Serial_Port::Close()
-try
+void Serial_Port::Raise_Wake()
 {
-    Close_Port(false);
+    SetEvent(As_Handle(m_wake));
 }
-P8_INTERNAL_FAILURE
 
-void Serial_Port::Close_After_Sending()
-try
+void Serial_Port::Lower_Wake()
 {
-    Close_Port(true);
+    ResetEvent(As_Handle(m_wake));
 }
-P8_INTERNAL_FAILURE
 
-// A Send or Receive running on another thread is woken, cancels its transfer and has left
-// the handle before it is closed, so the handle value cannot be reused under it. Unread input
-// is always discarded.
-void Serial_Port::Close_Port(bool deliver_output)
+// The Send or Receive that was woken has cancelled its transfer and left the handle.
+void Serial_Port::Release_Handle(bool deliver_output)
 {
-    std::lock_guard<std::mutex> lock(m_transition);
-    if (!m_is_open.exchange(false))
-        return;
-    const HANDLE wake = As_Handle(m_wake);
-    SetEvent(wake);
-    while (m_users.load() != 0)
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-    ResetEvent(wake);
     const HANDLE device = As_Handle(m_handle);
     bool delivered = false;
     if (deliver_output)
@@ -328,5 +314,4 @@ void Serial_Port::Close_Port(bool deliver_output)
     ClearCommError(device, nullptr, nullptr);
     PurgeComm(device, delivered ? Purge_Input : Purge_All);
     CloseHandle(device);
-    m_handle = -1;
 }
