@@ -126,6 +126,19 @@ try
 }
 P8_INTERNAL_FAILURE
 
+void Engine::Abandon()
+try
+{
+    m_host.Close_Port();
+    m_variant = 0;
+    m_command = 0;
+    m_query_stage = 0;
+    m_firmware_image.reset();
+    m_buffer_size = 256;
+    Stamp_Last_Time();
+}
+P8_INTERNAL_FAILURE
+
 long long Engine::Seconds_Since_Last_Time() const
 {
     return m_host.Now_Seconds() - m_last_time.load();
@@ -233,12 +246,10 @@ try
         m_command = 0x0103;
         break;
     case 3:
-        if (!p8::Check_AT_Reply(bytes, count))
-            break;
-        // Any well-framed answer shows the module is alive: the time-out starts again.
-        Stamp_Last_Time();
-        m_retry_counts[TASK_CONNECT] = 0;
-        if (p8::Match_AT_OK(bytes, count))
+        // Only "OK" answers the request. Any other answer ("BUSY", "+CME ERROR: 3", ...) is
+        // logged and changes nothing: were it to restart the time-out, a module that keeps
+        // answering wrongly would hold the operation for ever.
+        if (p8::Check_AT_Reply(bytes, count) && p8::Match_AT_OK(bytes, count))
             Finish_Task(1);
         break;
     default:
@@ -270,10 +281,9 @@ try
         break;
     case 4:
     {
+        // Only the answer this request waits for ends it; others change nothing (as Connect).
         if (!p8::Check_AT_Reply(bytes, count))
             break;
-        Stamp_Last_Time();
-        m_retry_counts[TASK_OUTPUT] = 0;
         const int state = p8::Match_AT_Output_State(bytes, count);
         if (m_variant.load() == 1 && p8::Match_AT_OK(bytes, count))
         {
@@ -314,10 +324,9 @@ try
         break;
     case 4:
     {
+        // Only the answer this request waits for ends it; others change nothing (as Connect).
         if (!p8::Check_AT_Reply(bytes, count))
             break;
-        Stamp_Last_Time();
-        m_retry_counts[TASK_INPUT] = 0;
         const int state = p8::Match_AT_Input_State(bytes, count);
         if (m_variant.load() == 1 && p8::Match_AT_OK(bytes, count))
         {

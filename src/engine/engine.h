@@ -83,6 +83,9 @@ public:
 
     // Ends the running task with `result`, port closed.
     void Finish_Task(int32_t result);
+    // Ends the running task at once without a result, as when its host goes away: port closed,
+    // state cleared, the firmware copy released. On the thread that runs the passes.
+    void Abandon();
     void Stamp_Last_Time();
     // More than 2 whole seconds (more than 2000 ms) since the last activity.
     bool Time_Expired() const;

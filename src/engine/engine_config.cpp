@@ -133,11 +133,17 @@ try
     {
         if (!p8::Check_Frame_Reply(bytes, count))
             break;
-        m_retry_counts[TASK_CONFIG] = 0;
-        Stamp_Last_Time();
+        // Only the reply this request waits for restarts the time-out and the resend count:
+        // the identify answer, or the exact echo of the register write. A loader that keeps
+        // answering something else still reaches the resend limit.
+        auto accept = [this] {
+            m_retry_counts[TASK_CONFIG] = 0;
+            Stamp_Last_Time();
+        };
         const uint8_t index = m_work_area[Command_Index];
         if (index == Index_Identify)
         {
+            accept();
             m_host.Result(Status_Verifying_Model);
             if (p8::Identify_Reply_Model(bytes, count) == p8::P8R5262_MODEL_CODE)
             {
@@ -154,6 +160,7 @@ try
         }
         else if (p8::Reply_Echoes(bytes, count, m_tx_frame, p8::REGISTER_WRITE_REQUEST_LENGTH))
         {
+            accept();
             m_work_area[Command_Index] = static_cast<uint8_t>(index + 1);
             m_command = Step_Send;
             m_host.Progress(m_progress.load());
@@ -319,8 +326,13 @@ try
         uint8_t value = 0;
         if (!p8::Parse_Register_Read_Reply(bytes, count, &address, &value))
             return true;
-        const auto requested = m_query_map_a.find(address);
-        if (requested == m_query_map_a.end())
+        // Only the register just requested (the first one pending) answers the request. A
+        // reply naming a register read before, or another one, is no answer: accepting it
+        // would request again at once and restart the time-out, for ever against a loader
+        // that keeps naming the same register.
+        const auto requested = std::find_if(m_query_map_a.begin(), m_query_map_a.end(),
+                                            [](const auto& entry) { return entry.second; });
+        if (requested == m_query_map_a.end() || requested->first != address)
             return true;
         m_retry_counts[0] = 0;
         requested->second = false;

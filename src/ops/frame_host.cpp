@@ -145,10 +145,14 @@ void Frame_Host::IO_State(char which, int state)
     Post(m_frame, ID_THREAD_IO_STATE, state, which == 'O' ? "O" : "I");
 }
 
-void Frame_Host::Config_Read(int offset, const Config_Block&)
+void Frame_Host::Config_Read(int offset, const Config_Block& copy)
 {
-    // The window fills its controls from the engine's work area at that offset.
-    Post(m_frame, ID_THREAD_CONFIGS, offset);
+    // The 20 bytes travel in the event: the engine's work area belongs to this thread, and a
+    // next operation may overwrite it before the window thread gets to the event.
+    auto* event = new wxThreadEvent(wxEVT_THREAD, ID_THREAD_CONFIGS);
+    event->SetInt(offset);
+    event->SetPayload(copy);
+    wxQueueEvent(&m_frame, event);
 }
 
 int Frame_Host::Parameters_To_Write(Config_Parameters& parameters)

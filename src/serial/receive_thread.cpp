@@ -5,11 +5,6 @@
 #include "serial/serial_port.h"
 #include "ui/main_frame.h"
 
-namespace
-{
-constexpr int Idle_Wait_Ms = 20;
-}
-
 Receive_Thread::Receive_Thread(Main_Frame* frame)
     : wxThread(wxTHREAD_JOINABLE), m_frame(frame)
 {
@@ -48,22 +43,10 @@ wxThread::ExitCode Receive_Thread::Entry()
         if (result_waiting)
             wxQueueEvent(m_frame, new wxThreadEvent(wxEVT_THREAD, ID_THREAD_MESSAGE));
 
-        // A pass that moved something on is followed by the next after 1 ms. An idle pass
-        // (nothing received, the task word unchanged, no result waiting) waits up to 20 ms
-        // instead, and wakes at the first byte of a reply on an open port, or when an operation
-        // starts or the window closes: a thousand wake-ups a second would cost several percent
-        // of a core for nothing, and every time-out counts in whole seconds.
-        if (moved || result_waiting)
-            wxMilliSleep(1);
-        else if (m_frame->m_serial_port->Is_Open())
-        {
-            if (!m_frame->m_serial_port->Wait_Input(Idle_Wait_Ms))
-                wxMilliSleep(1);
-        }
-        else
-        {
-            Idle_Sleep(Idle_Wait_Ms);
-        }
+        Serial_Port& port = *m_frame->m_serial_port;
+        m_pacer.Rest(
+            moved || result_waiting, port.Is_Open(), [&port](int ms) { return port.Wait_Input(ms); },
+            [](int ms) { wxMilliSleep(ms); }, [this](int ms) { Idle_Sleep(ms); });
     }
     return nullptr;
 }

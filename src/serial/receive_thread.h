@@ -9,6 +9,8 @@
 
 #include <wx/thread.h>
 
+#include "engine/pass_pacer.h"
+
 class Main_Frame;
 
 class Receive_Thread : public wxThread
@@ -35,4 +37,5 @@ private:
     std::condition_variable m_wake;
     bool m_woken = false;
     std::atomic<bool> m_stop{false};
+    Pass_Pacer m_pacer;
 };

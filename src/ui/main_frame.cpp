@@ -145,10 +145,10 @@ try
         break;
     case ID_THREAD_CONFIGS:
     {
-        // The offset of copy 1 or copy 2 in the work area; nothing else is a copy.
+        // The copy read (1 at offset 10, 2 at offset 30 of the work area) comes with the event.
         const int offset = event.GetInt();
         if (offset == 10 || offset == 30)
-            Update_UI_Configs(m_work_area + offset);
+            Update_UI_Configs(event.GetPayload<Config_Block>().data());
         break;
     }
     case ID_THREAD_IO_STATE:

@@ -24,6 +24,7 @@
 
 #include "e2e/e2e_support.h"
 #include "ops/config_block.h"
+#include "ops/frame_host.h"
 #include "serial/frames.h"
 #include "serial/serial_port.h"
 
@@ -731,6 +732,73 @@ TEST_F(Config_Test, ConfigModuleFallingSilentDuringTheReadBackEndsWithTheResendL
     }
     EXPECT_NE(requests[last - 5]->bytes, requests[last]->bytes);
 }
+
+// The copy read reaches the window inside its event: a next operation that fills the work area
+// again before the window thread gets to the event does not change what the controls show.
+TEST_F(Config_Test, TheCopyReadTravelsInItsEvent)
+{
+    const Config_Block read = Make_Copy(Edge_Parameters_X, No_Kept);
+    std::copy(read.begin(), read.end(), frame->m_work_area + 10);
+    frame->m_host->Config_Read(10, read);
+    const Config_Block next = Make_Copy(Edge_Parameters_Y, Kept_A);
+    std::copy(next.begin(), next.end(), frame->m_work_area + 10);
+    ui_test::Process_Events(100);
+    Expect_Controls(X_Controls);
+}
+
+// A loader that answers every request of a phase, but never with what the request waits for,
+// gets no more time than a silent one: the request goes out five times, then the resend-limit
+// box, and nothing further is written.
+struct Wrong_Loader_Case
+{
+    const char* name;
+    int button;
+    std::function<void(Module_Simulator&)> arrange;
+    Bytes repeated; // the request that goes out five times
+};
+
+void PrintTo(const Wrong_Loader_Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Config_Wrong_Loader : public Config_Test, public ::testing::WithParamInterface<Wrong_Loader_Case>
+{
+};
+
+TEST_P(Config_Wrong_Loader, EndsWithTheResendLimit)
+{
+    const Wrong_Loader_Case& c = GetParam();
+    c.arrange(*sim);
+    EXPECT_EQ(Run_To_Error_Box(c.button, 40000), "The number of resent data exceeds the limit");
+    EXPECT_FALSE(frame->m_serial_port->Is_Open());
+    const std::vector<Bytes> requests = Request_Bytes();
+    ASSERT_GE(requests.size(), 5u);
+    EXPECT_EQ(Hex_All({requests.end() - 5, requests.end()}), Hex_All(std::vector<Bytes>(5, c.repeated)));
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), c.repeated), 5);
+    EXPECT_EQ(sim->Copy(1), Example_Config_Block());
+    EXPECT_TRUE(sim->In_Loader()) << "no leave request after the resend limit";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Config_Test, Config_Wrong_Loader,
+    ::testing::Values(
+        // Every register write answered with a valid frame that is not its echo.
+        Wrong_Loader_Case{"RegisterWritesAnsweredWithAnotherFrame", ID_BTN_WRITE_CONFIGS,
+                          [](Module_Simulator& m) {
+                              Bytes refusal = Block_Bytes({0x01, 0x09, 0x04, 0xEE});
+                              const uint16_t crc = p8::Crc16(refusal.data(), refusal.size());
+                              refusal.push_back(static_cast<uint8_t>(crc & 0xFF));
+                              refusal.push_back(static_cast<uint8_t>(crc >> 8));
+                              m.Set_Register_Write_Reply(refusal);
+                          },
+                          Write_Request(0x10, Example_Config_Block()[0])},
+        // Every register read answered as if it asked for 0x10: the first read is answered,
+        // the second (0x12) never.
+        Wrong_Loader_Case{"ReadBackAlwaysNamingTheFirstRegister", ID_BTN_READ_CONFIGS,
+                          [](Module_Simulator& m) { m.Set_Read_Reply_Address(0x10); },
+                          Read_Request(0x12)}),
+    [](const ::testing::TestParamInfo<Wrong_Loader_Case>& info) { return std::string(info.param.name); });
 
 // Controls edited during the read-back so that they no longer pass their checks are not
 // written: the module only leaves its loader, and the failed check is reported.

@@ -1,7 +1,7 @@
 #pragma once
 // End-to-end fixtures: the real window, the real reception thread and a module on a real
-// pseudo-terminal — the simulator, or a scripted peer where a test needs replies the
-// simulator would never give.
+// pseudo-terminal — the simulator, or a peer of the test's own where a test needs replies
+// the simulator would never give.
 
 #include <atomic>
 #include <functional>
@@ -44,26 +44,4 @@ protected:
 // when it could not be made or linked.
 int Open_Linked_Terminal(const std::string& link);
 
-// A peer of our own on a pseudo-terminal linked as dir/COMn: every request (a CR LF ended
-// text) is passed to `answer`, whose non-empty result is written back as one burst.
-class Scripted_Peer
-{
-public:
-    Scripted_Peer(const std::string& dir, int port,
-                  std::function<std::string(const std::string& request)> answer);
-    ~Scripted_Peer();
-    std::vector<std::string> Requests() const;
-    // Writes bytes to the tool unasked, as one burst.
-    void Send(const std::string& bytes);
-
-private:
-    void Run();
-    int m_master = -1;
-    std::string m_link;
-    std::function<std::string(const std::string&)> m_answer;
-    std::atomic<bool> m_stop{false};
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_requests;
-    std::thread m_thread;
-};
 } // namespace e2e

@@ -125,28 +125,59 @@ TEST_F(Module_Test, AnAnswerToTheThirdResendLetsTheOperationFinish)
     EXPECT_TRUE(Same_Picture(frame->m_bmp_input->GetBitmap(), Coil_On_Image));
 }
 
-TEST_F(Module_Test, AWellFramedUnexpectedAnswerPostponesTheTimeOut)
+// A module that answers every request, but never with what the request waits for, gets no
+// more time than a silent one: each wrong answer is logged and changes nothing, so the fifth
+// expiry ends the operation with the resend-limit box.
+struct Wrong_Answer_Case
 {
-    // While Read Output waits for "+OUT:", an "OK" every 1.5 s is accepted (the time-out
-    // starts again) but ends nothing: the request is never resent.
-    sim.reset();
-    e2e::Scripted_Peer peer(port_dir, 1, [](const std::string&) { return std::string(); });
-    Last_Activity_Now();
-    Click(ID_BTN_READ_OUTPUT);
-    ASSERT_TRUE(Wait_Until([&] { return peer.Requests().size() == 1; }, 3000));
-    for (int i = 0; i < 4; ++i)
-    {
-        ui_test::Process_Events(1500);
-        peer.Send("\r\nOK\r\n");
-    }
-    ui_test::Process_Events(500);
-    EXPECT_EQ(peer.Requests().size(), 1u);
-    EXPECT_EQ(frame->m_command.load(), 0x0304);
+    const char* name;
+    int button;
+    const char* answer; // what the module says to every AT command
+    const char* request;
+};
 
-    // Without them the request goes out again within 3 s.
-    ASSERT_TRUE(Wait_Until([&] { return peer.Requests().size() == 2; }, 3500));
-    EXPECT_EQ(peer.Requests()[1], "AT+OUT?\r\n");
+void PrintTo(const Wrong_Answer_Case& c, std::ostream* out)
+{
+    *out << c.name;
 }
+
+class Wrong_Answer : public Module_Test, public ::testing::WithParamInterface<Wrong_Answer_Case>
+{
+};
+
+TEST_P(Wrong_Answer, EndsWithTheResendLimit)
+{
+    const Wrong_Answer_Case c = GetParam();
+    sim->Set_AT_Answer(c.answer);
+    Last_Activity_Now();
+    wxString message;
+    wxTEST_DIALOG(
+        {
+            Click(c.button);
+            Wait_Until([this] { return frame->m_command.load() == 0; }, 20000);
+            Wait_Until([this] { return frame->m_result_code.load() == 0; }, 2000);
+        },
+        Expect_Message_Box(wxID_OK, &message));
+    EXPECT_EQ(message, "The number of resent data exceeds the limit");
+    EXPECT_FALSE(frame->m_serial_port->Is_Open());
+    EXPECT_EQ(Requests(), std::vector<std::string>(5, c.request));
+    // Every answer is in the log all the same.
+    size_t answers = 0;
+    for (const std::string& line : Log())
+        if (Ends_With(line, std::string("  RX << \r\n") + c.answer + "\r\n"))
+            ++answers;
+    EXPECT_EQ(answers, 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Module_Test, Wrong_Answer,
+    ::testing::Values(Wrong_Answer_Case{"ConnectAnsweredBusy", ID_BTN_CONNECT, "BUSY", "AT\r\n"},
+                      Wrong_Answer_Case{"ReadInputAnsweredCmeError", ID_BTN_READ_INPUT, "+CME ERROR: 3",
+                                        "AT+PIN?\r\n"},
+                      Wrong_Answer_Case{"ReadOutputAnsweredOk", ID_BTN_READ_OUTPUT, "OK", "AT+OUT?\r\n"},
+                      Wrong_Answer_Case{"WriteOutputAnsweredBusy", ID_BTN_WRITE_OUTPUT, "BUSY", "AT+OUT=0\r\n"},
+                      Wrong_Answer_Case{"TriggerAnsweredWithAState", ID_BTN_TRIGGER, "+PIN:1", "AT+TRG\r\n"}),
+    [](const ::testing::TestParamInfo<Wrong_Answer_Case>& info) { return std::string(info.param.name); });
 
 TEST_F(Module_Test, InputAndOutputStates)
 {

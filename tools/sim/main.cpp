@@ -63,7 +63,7 @@ int main(int argc, char** argv)
         else if (option == "--record" && value)
             record = value;
         else if (option == "--port")
-            ok = Parse_Number(value, 0, 49, &port);
+            ok = Parse_Number(value, 0, 255, &port); // a Windows COM number too (Wine tests)
         else if (option == "--restart-ms")
             ok = Parse_Number(value, 0, 60000, &restart_ms);
         else if (option == "--model")

@@ -225,8 +225,25 @@ void Module_Simulator::Set_Silent(bool on)
 
 void Module_Simulator::Set_AT_Error(bool on)
 {
+    Set_AT_Answer(on ? "ERROR" : "");
+}
+
+void Module_Simulator::Set_AT_Answer(const std::string& answer)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_at_error = on;
+    m_at_answer = answer;
+}
+
+void Module_Simulator::Set_Register_Write_Reply(const std::vector<uint8_t>& frame)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_register_write_reply = frame;
+}
+
+void Module_Simulator::Set_Read_Reply_Address(int address)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_read_reply_address = address;
 }
 
 void Module_Simulator::Set_Model_Code(uint16_t code)
@@ -600,8 +617,8 @@ std::vector<uint8_t> Module_Simulator::Answer_AT(const std::string& text, bool* 
 {
     if (m_in_loader)
         return {}; // the loader speaks frames only
-    if (m_at_error)
-        return Framed_Text("ERROR");
+    if (!m_at_answer.empty())
+        return Framed_Text(m_at_answer);
     if (text == "AT\r\n" || text == "AT+TRG\r\n")
         return Framed_Text("OK");
     if (text == "AT+PIN?\r\n")
@@ -636,12 +653,16 @@ std::vector<uint8_t> Module_Simulator::Answer_Frame(const std::vector<uint8_t>& 
                          static_cast<uint8_t>(m_model_code >> 8), static_cast<uint8_t>(m_model_code & 0xFF)});
     case p8::FRAME_REGISTER_READ:
     {
-        const uint16_t address = static_cast<uint16_t>(frame[3] << 8 | frame[4]);
+        const uint16_t address = m_read_reply_address >= 0 ? static_cast<uint16_t>(m_read_reply_address)
+                                                           : static_cast<uint16_t>(frame[3] << 8 | frame[4]);
         const auto found = m_registers.find(address);
         const uint8_t value = found == m_registers.end() ? 0 : found->second;
-        return With_CRC({p8::FRAME_ADDRESS, p8::FRAME_FUNCTION, p8::FRAME_REGISTER_READ, frame[3], frame[4], value});
+        return With_CRC({p8::FRAME_ADDRESS, p8::FRAME_FUNCTION, p8::FRAME_REGISTER_READ,
+                         static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address & 0xFF), value});
     }
     case p8::FRAME_REGISTER_WRITE:
+        if (!m_register_write_reply.empty())
+            return m_register_write_reply;
         m_registers[frame[4]] = frame[5];
         return frame;
     case p8::FRAME_ERASE:

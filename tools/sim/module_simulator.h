@@ -88,6 +88,15 @@ public:
     void Set_Silent(bool on);
     // Every AT command (also "AT+FWU", which then does not restart) is answered "ERROR".
     void Set_AT_Error(bool on);
+    // Every AT command (also "AT+FWU", which then does not restart) is answered with this
+    // text between CR LF pairs ("BUSY", "+CME ERROR: 3"); empty answers as the module does.
+    void Set_AT_Answer(const std::string& answer);
+    // Every register write is answered with these bytes instead of its echo, and not
+    // written; empty echoes and writes.
+    void Set_Register_Write_Reply(const std::vector<uint8_t>& frame);
+    // Every register read is answered as if it had asked for this register (its address and
+    // value); negative answers the register asked for.
+    void Set_Read_Reply_Address(int address);
     // The code the identify reply carries in bytes 4 and 5.
     void Set_Model_Code(uint16_t code);
     // A restart removes the link and the module stays away while this is on; once it is
@@ -173,7 +182,9 @@ private:
     char m_input_state = '0';
     char m_output_state = '0';
     bool m_silent = false;
-    bool m_at_error = false;
+    std::string m_at_answer;
+    std::vector<uint8_t> m_register_write_reply;
+    int m_read_reply_address = -1;
     uint16_t m_model_code;
     bool m_no_comeback = false;
     int m_block_echo_limit = -1;
