@@ -3,13 +3,25 @@
 // console_posix.cpp and console_win32.cpp.
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 // Standard error is a terminal (a progress bar makes sense there, not in a file or a pipe).
 bool Stderr_Is_Terminal();
 
-// Makes the console show UTF-8 text (the Chinese messages) where it does not by default.
+// Makes the console show UTF-8 text (the Chinese messages) where it does not by default;
+// Restore_Console puts back what was there before, for the programs that use the console next.
 void Prepare_Console();
+void Restore_Console();
+
+// The program's arguments as UTF-8. POSIX: argv as given. Windows: read again from the UTF-16
+// command line, since the narrow argv holds them in the ANSI code page, which cannot spell a
+// Chinese file name.
+std::vector<std::string> Command_Line_Arguments(int argc, char** argv);
 
 // From now on Ctrl+C (and a request to terminate) only adds 1 to *count; the program looks at
-// it where stopping is safe.
+// it where stopping is safe. Closing the console window (Windows) adds 2, a stop at once, and
+// the system ends the program when the handler returns: the handler waits (a few seconds at
+// most) until the program says Interrupts_Handled, so that its port is closed first.
 void Count_Interrupts(std::atomic<int>* count);
+void Interrupts_Handled();

@@ -23,13 +23,26 @@ void Prepare_Console()
 {
 }
 
+void Restore_Console()
+{
+}
+
+std::vector<std::string> Command_Line_Arguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
+
 void Count_Interrupts(std::atomic<int>* count)
 {
     interrupts = count;
     struct sigaction action = {};
     action.sa_handler = Count_Interrupt;
     sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a sleep or a wait for the module ends early and the loop looks at once.
+    // No SA_RESTART: a wait for the module ends early and the loop looks at once.
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+}
+
+void Interrupts_Handled()
+{
 }

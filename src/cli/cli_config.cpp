@@ -1,9 +1,7 @@
 #include "cli/cli_config.h"
 
-#include <cctype>
 #include <climits>
 #include <cstdio>
-#include <map>
 #include <set>
 
 #include "engine/engine_texts.h"
@@ -12,237 +10,6 @@
 
 namespace
 {
-// A member of the object: a whole number, a text, or anything else (named for the message).
-struct Json_Value
-{
-    enum Kind
-    {
-        Number,
-        Text,
-        Other,
-    } kind = Other;
-    long long number = 0;
-    std::string text;
-    const char* other = "";
-};
-
-// A strict reader for one flat object; nested values are only recognised to name them.
-class Json_Reader
-{
-public:
-    explicit Json_Reader(const std::string& text) : m_text(text) {}
-
-    bool Object(std::vector<std::pair<std::string, Json_Value>>* members)
-    {
-        Blank();
-        if (!Take('{'))
-            return false;
-        Blank();
-        if (Take('}'))
-            return Ends();
-        for (;;)
-        {
-            Blank();
-            std::string key;
-            if (!String(&key))
-                return false;
-            Blank();
-            if (!Take(':'))
-                return false;
-            Blank();
-            Json_Value value;
-            if (!Value(&value))
-                return false;
-            members->emplace_back(key, value);
-            Blank();
-            if (Take(','))
-                continue;
-            if (Take('}'))
-                return Ends();
-            return false;
-        }
-    }
-
-private:
-    bool Ends()
-    {
-        Blank();
-        return m_at == m_text.size();
-    }
-    void Blank()
-    {
-        while (m_at < m_text.size() && (m_text[m_at] == ' ' || m_text[m_at] == '\t' || m_text[m_at] == '\n' ||
-                                        m_text[m_at] == '\r'))
-            ++m_at;
-    }
-    bool Take(char c)
-    {
-        if (m_at < m_text.size() && m_text[m_at] == c)
-        {
-            ++m_at;
-            return true;
-        }
-        return false;
-    }
-    bool Word(const char* word)
-    {
-        const std::string w(word);
-        if (m_text.compare(m_at, w.size(), w) != 0)
-            return false;
-        m_at += w.size();
-        return true;
-    }
-    bool String(std::string* out)
-    {
-        if (!Take('"'))
-            return false;
-        while (m_at < m_text.size())
-        {
-            const char c = m_text[m_at++];
-            if (c == '"')
-                return true;
-            if (static_cast<unsigned char>(c) < 0x20)
-                return false;
-            if (c != '\\')
-            {
-                *out += c;
-                continue;
-            }
-            if (m_at >= m_text.size())
-                return false;
-            const char e = m_text[m_at++];
-            switch (e)
-            {
-            case '"': *out += '"'; break;
-            case '\\': *out += '\\'; break;
-            case '/': *out += '/'; break;
-            case 'b': *out += '\b'; break;
-            case 'f': *out += '\f'; break;
-            case 'n': *out += '\n'; break;
-            case 'r': *out += '\r'; break;
-            case 't': *out += '\t'; break;
-            case 'u':
-            {
-                if (m_at + 4 > m_text.size())
-                    return false;
-                unsigned code = 0;
-                for (int i = 0; i < 4; ++i)
-                {
-                    const char h = m_text[m_at++];
-                    if (!std::isxdigit(static_cast<unsigned char>(h)))
-                        return false;
-                    code = code * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(h))
-                                                                 ? h - '0'
-                                                                 : (std::tolower(h) - 'a' + 10));
-                }
-                // Keys and mode codes are ASCII: anything else only has to be kept apart.
-                *out += code < 0x80 ? static_cast<char>(code) : '?';
-                break;
-            }
-            default: return false;
-            }
-        }
-        return false;
-    }
-    bool Value(Json_Value* value)
-    {
-        if (m_at >= m_text.size())
-            return false;
-        const char c = m_text[m_at];
-        if (c == '"')
-        {
-            value->kind = Json_Value::Text;
-            return String(&value->text);
-        }
-        if (c == '-' || std::isdigit(static_cast<unsigned char>(c)))
-            return Number(value);
-        value->kind = Json_Value::Other;
-        if (Word("true") || Word("false"))
-        {
-            value->other = "true/false";
-            return true;
-        }
-        if (Word("null"))
-        {
-            value->other = "null";
-            return true;
-        }
-        if (c == '{' || c == '[')
-        {
-            value->other = c == '{' ? "an object" : "a list";
-            return Skip_Nested();
-        }
-        return false;
-    }
-    bool Number(Json_Value* value)
-    {
-        const size_t start = m_at;
-        Take('-');
-        if (m_at >= m_text.size() || !std::isdigit(static_cast<unsigned char>(m_text[m_at])))
-            return false;
-        while (m_at < m_text.size() && std::isdigit(static_cast<unsigned char>(m_text[m_at])))
-            ++m_at;
-        bool whole = true;
-        if (Take('.'))
-        {
-            whole = false;
-            while (m_at < m_text.size() && std::isdigit(static_cast<unsigned char>(m_text[m_at])))
-                ++m_at;
-        }
-        if (m_at < m_text.size() && (m_text[m_at] == 'e' || m_text[m_at] == 'E'))
-        {
-            whole = false;
-            ++m_at;
-            if (!Take('+'))
-                Take('-');
-            while (m_at < m_text.size() && std::isdigit(static_cast<unsigned char>(m_text[m_at])))
-                ++m_at;
-        }
-        const std::string digits = m_text.substr(start, m_at - start);
-        if (!whole)
-        {
-            value->kind = Json_Value::Other;
-            value->other = "a fraction";
-            return true;
-        }
-        value->kind = Json_Value::Number;
-        // Saturates, like the window's fields: a huge number is still out of every range.
-        long long n = 0;
-        for (const char d : digits)
-            if (d != '-')
-                n = n > (LLONG_MAX - 9) / 10 ? LLONG_MAX / 2 : n * 10 + (d - '0');
-        value->number = digits[0] == '-' ? -n : n;
-        return true;
-    }
-    bool Skip_Nested()
-    {
-        int depth = 0;
-        bool in_string = false;
-        while (m_at < m_text.size())
-        {
-            const char c = m_text[m_at++];
-            if (in_string)
-            {
-                if (c == '\\')
-                    ++m_at;
-                else if (c == '"')
-                    in_string = false;
-                continue;
-            }
-            if (c == '"')
-                in_string = true;
-            else if (c == '{' || c == '[')
-                ++depth;
-            else if ((c == '}' || c == ']') && --depth == 0)
-                return true;
-        }
-        return false;
-    }
-
-    const std::string& m_text;
-    size_t m_at = 0;
-};
-
 // The messages that belong to the command-line tool alone.
 std::string Say(bool chinese, const char* zh, const char* en, const std::string& a = {}, const std::string& b = {})
 {
@@ -273,9 +40,21 @@ int* Number_Field(Cli_Config* config, const std::string& key)
     return nullptr;
 }
 
-int Clamp_To_Int(long long value)
+// A whole number of JSON, saturated like the window's fields: a huge number is still out of
+// every range. False for anything else (a fraction, a text, ...).
+bool Whole_Number(const Json& value, int* number)
 {
-    return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
+    if (value.is_number_unsigned())
+    {
+        const auto n = value.get<unsigned long long>();
+        *number = n > static_cast<unsigned long long>(INT_MAX) ? INT_MAX : static_cast<int>(n);
+        return true;
+    }
+    if (!value.is_number_integer())
+        return false;
+    const auto n = value.get<long long>();
+    *number = n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : static_cast<int>(n);
+    return true;
 }
 
 bool Known_Mode(const std::string& code)
@@ -302,32 +81,41 @@ const std::vector<std::string>& Config_Keys()
 
 bool Parse_Config_Json(const std::string& text, Cli_Config* config, std::string* error, bool chinese)
 {
-    std::vector<std::pair<std::string, Json_Value>> members;
-    Json_Reader reader(text);
-    if (!reader.Object(&members))
+    using json = Json; // keys in the file's order, for the first one that is wrong
+    // The parser keeps the last of two equal keys; its callback sees each key of the object.
+    std::set<std::string> keys;
+    std::string twice;
+    const json::parser_callback_t note_key = [&](int depth, json::parse_event_t event, json& parsed) {
+        if (event == json::parse_event_t::key && depth == 1 && !keys.insert(parsed.get<std::string>()).second &&
+            twice.empty())
+            twice = parsed.get<std::string>();
+        return true;
+    };
+    // A byte-order mark (as Windows Notepad saves UTF-8) is skipped by the parser.
+    const json document = json::parse(text, note_key, false);
+    if (document.is_discarded() || !document.is_object())
     {
         *error = Say(chinese, "不是一个 JSON 对象（应为 {\"input_polarity\": 0, ...}）",
                      "not a JSON object (expected {\"input_polarity\": 0, ...})");
         return false;
     }
-    Cli_Config read = *config;
-    std::set<std::string> seen;
-    for (const auto& [key, value] : members)
+    if (!twice.empty())
     {
-        if (!seen.insert(key).second)
-        {
-            *error = Say(chinese, "键 \"%1\" 出现了两次", "key \"%1\" appears twice", key);
-            return false;
-        }
+        *error = Say(chinese, "键 \"%1\" 出现了两次", "key \"%1\" appears twice", twice);
+        return false;
+    }
+    Cli_Config read = *config;
+    for (const auto& [key, value] : document.items())
+    {
         if (key == "mode")
         {
-            if (value.kind != Json_Value::Text)
+            if (!value.is_string())
             {
                 *error = Say(chinese, "键 \"mode\" 应为四位数字的文本，如 \"1003\"",
                              "key \"mode\" must be a text of four digits, such as \"1003\"");
                 return false;
             }
-            read.mode = value.text;
+            read.mode = value.get<std::string>();
             continue;
         }
         int* field = Number_Field(&read, key);
@@ -336,15 +124,14 @@ bool Parse_Config_Json(const std::string& text, Cli_Config* config, std::string*
             *error = Say(chinese, "未知的键 \"%1\"", "unknown key \"%1\"", key);
             return false;
         }
-        if (value.kind != Json_Value::Number)
+        if (!Whole_Number(value, field))
         {
             *error = Say(chinese, "键 \"%1\" 应为整数", "key \"%1\" must be a whole number", key);
             return false;
         }
-        *field = Clamp_To_Int(value.number);
     }
     for (const std::string& key : Config_Keys())
-        if (!seen.count(key))
+        if (!keys.count(key))
         {
             *error = Say(chinese, "缺少键 \"%1\"", "key \"%1\" is missing", key);
             return false;
@@ -374,16 +161,12 @@ bool Apply_Config_Setting(const std::string& setting, Cli_Config* config, std::s
         *error = Say(chinese, "未知的键 \"%1\"", "unknown key \"%1\"", key);
         return false;
     }
-    const std::string json = "{\"v\": " + value + "}";
-    std::vector<std::pair<std::string, Json_Value>> members;
-    Json_Reader reader(json);
-    if (value.empty() || !reader.Object(&members) || members.size() != 1 ||
-        members[0].second.kind != Json_Value::Number)
+    // The value as a JSON number, as in the file.
+    if (!Whole_Number(Json::parse(value, nullptr, false), field))
     {
         *error = Say(chinese, "键 \"%1\" 应为整数", "key \"%1\" must be a whole number", key);
         return false;
     }
-    *field = Clamp_To_Int(members[0].second.number);
     return true;
 }
 
@@ -456,38 +239,15 @@ Cli_Config Config_Of_Block(const Config_Block& block)
     return config;
 }
 
-std::string Json_String(const std::string& text)
+Json Config_Json(const Cli_Config& c)
 {
-    std::string json = "\"";
-    for (const char c : text)
-    {
-        switch (c)
-        {
-        case '"': json += "\\\""; break;
-        case '\\': json += "\\\\"; break;
-        case '\n': json += "\\n"; break;
-        case '\r': json += "\\r"; break;
-        case '\t': json += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20)
-            {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                json += escaped;
-            }
-            else
-                json += c;
-        }
-    }
-    return json + "\"";
-}
-
-std::string Config_Json(const Cli_Config& c)
-{
-    return "{\"input_polarity\": " + std::to_string(c.input_polarity) +
-           ", \"output_polarity\": " + std::to_string(c.output_polarity) + ", \"mode\": " + Json_String(c.mode) +
-           ", \"time_base_a\": " + std::to_string(c.time_base_a) + ", \"delay_a\": " + std::to_string(c.delay_a) +
-           ", \"time_base_c\": " + std::to_string(c.time_base_c) + ", \"delay_c\": " + std::to_string(c.delay_c) +
-           ", \"loop_l\": " + std::to_string(c.loop_l) +
-           ", \"clock_calibration\": " + std::to_string(c.clock_calibration) + "}";
+    return Json{{"input_polarity", c.input_polarity},
+                {"output_polarity", c.output_polarity},
+                {"mode", c.mode},
+                {"time_base_a", c.time_base_a},
+                {"delay_a", c.delay_a},
+                {"time_base_c", c.time_base_c},
+                {"delay_c", c.delay_c},
+                {"loop_l", c.loop_l},
+                {"clock_calibration", c.clock_calibration}};
 }

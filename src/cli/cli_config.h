@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/json_line.h"
 #include "ops/config_block.h"
 
 struct Cli_Config
@@ -31,12 +32,13 @@ struct Cli_Config
 const std::vector<std::string>& Config_Keys();
 
 // Reads a JSON text that must be one object with exactly the keys above (in any order),
-// numbers as whole numbers and mode as a text. False with *error naming what is wrong (the
-// key, the type, or that the text is not such an object); *config is then unchanged.
+// numbers as whole numbers and mode as a text; a leading byte-order mark is allowed. False
+// with *error naming what is wrong (the key, the type, or that the text is not such an
+// object); *config is then unchanged.
 bool Parse_Config_Json(const std::string& text, Cli_Config* config, std::string* error, bool chinese);
 
-// Applies one "KEY=VALUE" to *config; false with *error for an unknown key or a value that is
-// not of the key's type.
+// Applies one "KEY=VALUE" to *config (a number as JSON writes it); false with *error for an
+// unknown key or a value that is not of the key's type.
 bool Apply_Config_Setting(const std::string& setting, Cli_Config* config, std::string* error, bool chinese);
 
 // The window's checks in the window's order, plus the ranges the window's lists impose and a
@@ -50,8 +52,5 @@ Config_Parameters Config_Parameters_Of(const Cli_Config& config);
 // What a copy read back holds, as the window shows it.
 Cli_Config Config_Of_Block(const Config_Block& block);
 
-// The object above, on one line.
-std::string Config_Json(const Cli_Config& config);
-
-// JSON text of a string: quotes, backslashes and control characters escaped.
-std::string Json_String(const std::string& text);
+// The object above, its keys in that order.
+Json Config_Json(const Cli_Config& config);

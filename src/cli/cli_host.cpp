@@ -13,7 +13,6 @@ namespace
 constexpr int No_Parity = 0;
 constexpr int Eight_Bits = 8;
 constexpr int One_Stop_Bit = 0;
-constexpr int Idle_Wait_Ms = 20;
 constexpr int Bar_Width = 40;
 } // namespace
 
@@ -31,24 +30,48 @@ int32_t Cli_Host::Run(uint16_t start, const std::string& port, int baud_rate, co
     m_parameters = parameters;
     m_progress = 0;
     m_progress_range = 0;
+    m_failure.clear();
     if (port.empty())
         return -2;
     if (port.compare(0, 3, "COM") != 0)
         return -3;
+    if (Stop_Requested())
+        return RESULT_STOPPED;
     if (!m_port.Open(port, baud_rate, No_Parity, Eight_Bits, One_Stop_Bit))
         return -200;
     m_engine.Start(start, port, baud_rate);
-    // The reception loop of the window, on this thread: a pass that moved something is
-    // followed by the next after 1 ms; an idle one waits for the first byte of a reply.
+    // The window's reception loop, on this thread, and the user's stop between two passes.
     while (m_engine.Busy())
     {
-        if (m_engine.Pass())
-            Pause(1);
-        else if (!m_port.Is_Open() || !m_port.Wait_Input(Idle_Wait_Ms))
-            Pause(1);
+        if (Stop_Requested())
+        {
+            m_engine.Abandon();
+            End_Progress();
+            return RESULT_STOPPED;
+        }
+        Notice_Interrupt();
+        const bool moved = m_engine.Pass();
+        m_pacer.Rest(
+            moved, m_port.Is_Open(), [this](int ms) { return m_port.Wait_Input(ms); },
+            [this](int ms) { Pause(ms); }, [this](int ms) { Pause(ms); });
     }
     End_Progress();
     return m_result;
+}
+
+bool Cli_Host::Stop_Requested() const
+{
+    return m_options.interrupts && m_options.interrupts->load() >= m_options.interrupts_to_stop;
+}
+
+void Cli_Host::Notice_Interrupt()
+{
+    if (m_notice_said || m_options.finishing_notice.empty() || !m_options.interrupts ||
+        m_options.interrupts->load() == 0)
+        return;
+    m_notice_said = true;
+    End_Progress();
+    std::fprintf(stderr, "%s\n", m_options.finishing_notice.c_str());
 }
 
 long long Cli_Host::Now_Seconds()
@@ -58,7 +81,10 @@ long long Cli_Host::Now_Seconds()
 
 void Cli_Host::Pause(int milliseconds)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    // In short steps, so that a stop is not kept waiting by a module's restart pause.
+    constexpr int Step_Ms = 10;
+    for (int waited = 0; waited < milliseconds && !Stop_Requested(); waited += Step_Ms)
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(Step_Ms, milliseconds - waited)));
 }
 
 bool Cli_Host::Open_Port(const std::string& name, int baud_rate)
@@ -96,6 +122,9 @@ void Cli_Host::Log_Line(const char* separator, const std::string& body)
 
 void Cli_Host::Send(const uint8_t* bytes, int count)
 {
+    // Once the user has stopped, not one byte more (a pass may be half-way through a batch).
+    if (Stop_Requested())
+        return;
     m_port.Send(bytes, count);
     if (Log_Transmitted_Bytes(bytes, count))
         Log_Line("  TX >> ", Transmitted_Log_Body(bytes, count));
@@ -122,8 +151,8 @@ void Cli_Host::Log_Result(int32_t code)
 
 void Cli_Host::Log_Failure(const std::string& line)
 {
-    End_Progress();
-    std::fprintf(stderr, "%s\n", line.c_str());
+    // Reported by the caller with the outcome.
+    m_failure = line;
 }
 
 void Cli_Host::Result(int32_t code)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/pass_pacer.h"
 #include "serial/serial_port.h"
 
 class Cli_Host : public Engine_Host
@@ -18,13 +19,24 @@ public:
         bool chinese = false;
         FILE* log = nullptr;      // the traffic log lines go here; null: not shown
         FILE* progress = nullptr; // a progress bar is drawn here; null: none
+        // Ctrl+C presses so far (null: never stopped). From `interrupts_to_stop` on, the running
+        // operation stops at once: no byte more is sent, the port is closed, Run returns
+        // RESULT_STOPPED. A press below that number only gets `finishing_notice` said once on
+        // standard error, and the operation goes on.
+        const std::atomic<int>* interrupts = nullptr;
+        int interrupts_to_stop = 1;
+        std::string finishing_notice;
     };
+
+    // What Run returns for an operation the user stopped.
+    static constexpr int32_t RESULT_STOPPED = -1000;
 
     explicit Cli_Host(const Options& options);
 
     // Runs the operation `start` on the port to its end; returns its result code: the
     // window's port check first (-2 empty, -3 not beginning with "COM"), -200 when the port
-    // does not open. `parameters` are what a configuration write merges.
+    // does not open, RESULT_STOPPED when the user stopped it, 0 when it failed inside (the
+    // reason in Failure()). `parameters` are what a configuration write merges.
     int32_t Run(uint16_t start, const std::string& port, int baud_rate,
                 const Config_Parameters& parameters = Config_Parameters());
 
@@ -33,8 +45,14 @@ public:
     int Output_State() const { return m_output_state; } // likewise
     bool Has_Config() const { return m_has_config; }
     const Config_Block& Config() const { return m_config; }
+    // The internal failure that ended the last operation, in the program's failure notation.
+    const std::string& Failure() const { return m_failure; }
+    // The user has asked to stop at once.
+    bool Stop_Requested() const;
 
     Serial_Port& Port() { return m_port; }
+    // The engine's state is public, as in the window, for the host's tests to observe.
+    Engine& Protocol_Engine() { return m_engine; }
     // What the window's coil button and custom firmware dialog set before a start.
     void Set_Output_State(char state) { m_engine.m_output_state = state; }
     void Set_Custom_Version(int32_t version) { m_engine.m_custom_version = version; }
@@ -63,6 +81,8 @@ private:
     void Log_Line(const char* separator, const std::string& body);
     void Draw_Progress();
     void End_Progress();
+    // Says the finishing notice once, at the first Ctrl+C that does not stop at once.
+    void Notice_Interrupt();
 
     Options m_options;
     Serial_Port m_port;
@@ -76,4 +96,7 @@ private:
     int m_progress = 0;
     int m_progress_range = 0;
     bool m_progress_shown = false;
+    bool m_notice_said = false;
+    std::string m_failure;
+    Pass_Pacer m_pacer;
 };

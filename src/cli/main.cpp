@@ -3,13 +3,15 @@
 //
 //   p8r5262-cli [--port COMn] [--ttl] [--log] [--json] COMMAND [ARGS]
 //
-// Exit status: 0 success; 2 bad usage or bad input (nothing sent); 3 the port (empty, not
-// COMn, does not open); 4 no answer (resend limit); 5 the module refused (not initialised,
-// wrong model, did not come back).
+// Exit status: 0 success; 1 internal failure; 2 bad usage or bad input (nothing sent); 3 the
+// port (empty, not COMn, does not open); 4 no answer (resend limit); 5 the module refused (not
+// initialised, wrong model, did not come back); 6 the configuration was read but its file
+// could not be written (it is printed instead); 130 stopped with Ctrl+C.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -21,6 +23,7 @@
 #include "app/platform.h"
 #include "cli/cli_config.h"
 #include "cli/cli_host.h"
+#include "cli/json_line.h"
 #include "engine/engine_texts.h"
 #include "ops/delay_modes.h"
 #include "serial/frames.h"
@@ -29,14 +32,25 @@
 
 namespace
 {
+namespace fs = std::filesystem;
+
 enum Exit_Status
 {
     Exit_Success = 0,
+    Exit_Internal = 1,
     Exit_Usage = 2,
     Exit_Port = 3,
     Exit_No_Answer = 4,
     Exit_Refused = 5,
+    Exit_Not_Saved = 6,
+    Exit_Stopped = 130, // as a shell reports a program that Ctrl+C ended
 };
+
+// How long a module may stay silent on a port that stays (an adapter's, a built-in one)
+// before it counts as taken away: well beyond a module's restart (about 1 s) and the tool's
+// reconnect after it (2 to 3 s), so that a finished module that is slow to answer again is
+// never taken for the next one. A module's own USB port goes away with the module at once.
+constexpr auto Gone_Silence = std::chrono::seconds(8);
 
 const char* const Usage_Text =
     "usage: p8r5262-cli [--port COMn] [--ttl] [--log] [--json] COMMAND [ARGS]\n"
@@ -52,14 +66,16 @@ const char* const Usage_Text =
     "                                 update the firmware (USB only)\n"
     "  modes                          the delay-mode catalogue: code and description, a line each\n"
     "options:\n"
-    "  --port COMn   the port (COM0 to COM49)\n"
+    "  --port COMn   the port (COM0 to COM49; on Windows up to COM255)\n"
     "  --ttl         the module's TTL port through an adapter (1500 baud); USB otherwise (115200)\n"
     "  --log         the traffic log, as the window shows it (on standard output; with --json on\n"
     "                standard error)\n"
     "  --json        every result as one JSON object on standard output\n"
     "  --repeat      production mode: module after module on the same port until Ctrl+C\n"
     "keys of --set and of the JSON file: input_polarity output_polarity mode time_base_a delay_a\n"
-    "  time_base_c delay_c loop_l clock_calibration\n";
+    "  time_base_c delay_c loop_l clock_calibration\n"
+    "Ctrl+C stops a command at once, port closed, exit status 130; write-config and firmware\n"
+    "first finish the module in hand, and a second Ctrl+C stops them at once.\n";
 
 struct Arguments
 {
@@ -75,22 +91,34 @@ struct Arguments
     std::vector<std::string> settings;
 };
 
+enum class Presence
+{
+    Absent,  // the port itself is gone
+    Silent,  // the port is there, no module answers on it
+    Answers, // a module answers
+};
+
 class Cli
 {
 public:
     explicit Cli(bool chinese) : m_chinese(chinese) {}
-    int Main(int argc, char** argv);
+    int Main(const std::vector<std::string>& words);
 
 private:
+    int Run_Command();
     // Bad usage (with the usage text) or bad input (without): nothing is sent.
     int Usage_Error(const std::string& message, bool show_usage = true);
     // Reports an operation's outcome. `printed`: the command already printed what it found,
-    // so a success says nothing more in text mode.
-    int Finish(int32_t code, const std::string& extra_json = {}, bool printed = false);
+    // so a success says nothing more in text mode. `extra`: members added to the JSON object.
+    int Finish(int32_t code, const Json& extra = Json::object(), bool printed = false);
+    // The user stopped the command: it says so and ends with status 130.
+    int Stopped();
+    int Internal_Failure(const std::string& message);
     int Exit_Of(int32_t code) const;
     std::string Message_Of(int32_t code) const;
     std::string Say(const char* chinese, const char* english) const { return m_chinese ? chinese : english; }
-    bool Parse(int argc, char** argv);
+    bool Parse(const std::vector<std::string>& words);
+    void Print_Json(const Json& object) const;
     int Run_Operation(uint16_t start, const Config_Parameters& parameters = Config_Parameters());
     int Ports();
     int Modes();
@@ -98,6 +126,11 @@ private:
     int Write_Or_Update(uint16_t start, const Config_Parameters& parameters);
     int Repeat(uint16_t start, const Config_Parameters& parameters);
     bool Module_Answers();
+    Presence Probe_Module();
+    void Wait_Until_Taken_Away();
+    // Sleeps up to ms, less when the user presses Ctrl+C.
+    void Pause_Unless_Interrupted(int ms);
+    bool Interrupted() const { return m_interrupts.load() > 0; }
     void Print_Config(const Cli_Config& config);
 
     const bool m_chinese;
@@ -107,15 +140,39 @@ private:
     std::atomic<int> m_interrupts{0};
 };
 
+void Cli::Print_Json(const Json& object) const
+{
+    std::printf("%s\n", Json_Line(object).c_str());
+    std::fflush(stdout);
+}
+
 int Cli::Usage_Error(const std::string& message, bool show_usage)
 {
     if (m_args.json)
-        std::printf("{\"command\": %s, \"exit_status\": %d, \"message\": %s}\n", Json_String(m_args.command).c_str(),
-                    Exit_Usage, Json_String(message).c_str());
+        Print_Json({{"command", m_args.command}, {"exit_status", Exit_Usage}, {"message", message}});
     std::fprintf(stderr, "p8r5262-cli: %s\n", message.c_str());
     if (show_usage && !m_args.json)
         std::fprintf(stderr, "%s", Usage_Text);
     return Exit_Usage;
+}
+
+int Cli::Stopped()
+{
+    const std::string message = Say("已停止", "stopped");
+    if (m_args.json)
+        Print_Json({{"command", m_args.command}, {"port", m_args.port}, {"message", message},
+                    {"exit_status", Exit_Stopped}});
+    std::fprintf(stderr, "p8r5262-cli: %s\n", message.c_str());
+    return Exit_Stopped;
+}
+
+int Cli::Internal_Failure(const std::string& message)
+{
+    if (m_args.json)
+        Print_Json({{"command", m_args.command}, {"port", m_args.port}, {"message", message},
+                    {"exit_status", Exit_Internal}});
+    std::fprintf(stderr, "p8r5262-cli: %s\n", message.c_str());
+    return Exit_Internal;
 }
 
 int Cli::Exit_Of(int32_t code) const
@@ -143,14 +200,24 @@ std::string Cli::Message_Of(int32_t code) const
 
 // The success text on standard output, or the error on standard error; with --json one object
 // on standard output either way.
-int Cli::Finish(int32_t code, const std::string& extra_json, bool printed)
+int Cli::Finish(int32_t code, const Json& extra, bool printed)
 {
+    if (code == Cli_Host::RESULT_STOPPED)
+        return Stopped();
+    // An operation that ended without a result failed inside: its reason is the message.
+    if (code == 0)
+        return Internal_Failure(m_host && !m_host->Failure().empty() ? m_host->Failure()
+                                                                     : Say("内部错误", "internal failure"));
     const int status = Exit_Of(code);
     const std::string message = Message_Of(code);
     if (m_args.json)
-        std::printf("{\"command\": %s, \"port\": %s, \"result\": %d, \"message\": %s, \"exit_status\": %d%s}\n",
-                    Json_String(m_args.command).c_str(), Json_String(m_args.port).c_str(), code,
-                    Json_String(message).c_str(), status, extra_json.c_str());
+    {
+        Json object{{"command", m_args.command}, {"port", m_args.port}, {"result", code}, {"message", message},
+                    {"exit_status", status}};
+        for (const auto& [key, value] : extra.items())
+            object[key] = value;
+        Print_Json(object);
+    }
     // With --log the log's last line already says it.
     if (status == Exit_Success && !m_args.json && !printed && !m_args.log)
         std::printf("%s\n", message.c_str());
@@ -165,23 +232,23 @@ int Cli::Finish(int32_t code, const std::string& extra_json, bool printed)
     return status;
 }
 
-bool Cli::Parse(int argc, char** argv)
+bool Cli::Parse(const std::vector<std::string>& words)
 {
-    auto value_of = [&](int& i, const char* option, std::string* value) {
-        if (i + 1 >= argc)
-        {
-            m_usage_error = std::string(option) + Say(" 需要一个值", " needs a value");
-            return false;
-        }
-        *value = argv[++i];
-        return true;
-    };
-    for (int i = 1; i < argc; ++i)
+    for (size_t i = 1; i < words.size(); ++i)
     {
-        const std::string word = argv[i];
+        const std::string& word = words[i];
+        auto value_of = [&](std::string* value) {
+            if (i + 1 >= words.size())
+            {
+                m_usage_error = word + Say(" 需要一个值", " needs a value");
+                return false;
+            }
+            *value = words[++i];
+            return true;
+        };
         if (word == "--port")
         {
-            if (!value_of(i, "--port", &m_args.port))
+            if (!value_of(&m_args.port))
                 return false;
         }
         else if (word == "--ttl")
@@ -194,18 +261,18 @@ bool Cli::Parse(int argc, char** argv)
             m_args.repeat = true;
         else if (word == "--out")
         {
-            if (!value_of(i, "--out", &m_args.out_file))
+            if (!value_of(&m_args.out_file))
                 return false;
         }
         else if (word == "--in")
         {
-            if (!value_of(i, "--in", &m_args.in_file))
+            if (!value_of(&m_args.in_file))
                 return false;
         }
         else if (word == "--set")
         {
             std::string setting;
-            if (!value_of(i, "--set", &setting))
+            if (!value_of(&setting))
                 return false;
             m_args.settings.push_back(setting);
         }
@@ -231,10 +298,26 @@ bool Cli::Parse(int argc, char** argv)
     return true;
 }
 
-int Cli::Main(int argc, char** argv)
+int Cli::Main(const std::vector<std::string>& words)
 {
-    if (!Parse(argc, argv))
-        return Usage_Error(m_usage_error);
+    // A usage error is a JSON object too when --json comes anywhere on the line, even after the
+    // word that is wrong.
+    for (size_t i = 1; i < words.size(); ++i)
+        m_args.json = m_args.json || words[i] == "--json";
+    try
+    {
+        if (!Parse(words))
+            return Usage_Error(m_usage_error);
+        return Run_Command();
+    }
+    catch (const std::exception& failure)
+    {
+        return Internal_Failure(failure.what());
+    }
+}
+
+int Cli::Run_Command()
+{
     const std::string& command = m_args.command;
     if (command == "help")
     {
@@ -246,6 +329,12 @@ int Cli::Main(int argc, char** argv)
     if ((!m_args.out_file.empty() && command != "read-config") || (config_options && command != "write-config") ||
         (m_args.repeat && command != "write-config" && command != "firmware"))
         return Usage_Error(Say("选项不适用于此命令", "an option does not go with this command"));
+
+    // Ctrl+C stops a command that writes nothing at once. One that writes a module finishes the
+    // module in hand first (a half-written module is worse than a late exit); a second Ctrl+C
+    // stops it at once all the same.
+    const bool writes_modules = command == "write-config" || command == "firmware";
+    Count_Interrupts(&m_interrupts);
     if (command == "ports")
         return no_operands() ? Ports() : Usage_Error(Say("多余的参数", "too many arguments"));
     if (command == "modes")
@@ -255,8 +344,15 @@ int Cli::Main(int argc, char** argv)
     options.chinese = m_chinese;
     options.log = m_args.log ? (m_args.json ? stderr : stdout) : nullptr;
     // The long operations draw a progress bar where a person watches, never into a file.
-    if ((command == "read-config" || command == "write-config" || command == "firmware") && Stderr_Is_Terminal())
+    if ((command == "read-config" || writes_modules) && Stderr_Is_Terminal())
         options.progress = stderr;
+    options.interrupts = &m_interrupts;
+    if (writes_modules)
+    {
+        options.interrupts_to_stop = 2;
+        options.finishing_notice = "p8r5262-cli: " + Say("正在完成这个模块；再按 Ctrl+C 立即停止",
+                                                         "finishing this module; Ctrl+C again to stop now");
+    }
     m_host = std::make_unique<Cli_Host>(options);
 
     if (command == "connect" && no_operands())
@@ -266,11 +362,12 @@ int Cli::Main(int argc, char** argv)
     if (command == "input" && no_operands())
     {
         const int32_t code = m_host->Run(START_READ_INPUT, m_args.port, m_args.ttl ? 1500 : 115200);
-        if (code == 4 && !m_args.json)
-            std::printf("%c\n", m_host->Input_State());
-        if (code == 4)
-            return Finish(code, ", \"input\": " + std::string(1, static_cast<char>(m_host->Input_State())), true);
-        return Finish(code);
+        if (code != 4)
+            return Finish(code);
+        const int state = m_host->Input_State() - '0';
+        if (!m_args.json)
+            std::printf("%d\n", state);
+        return Finish(code, {{"input", state}}, true);
     }
     if (command == "output")
     {
@@ -282,11 +379,12 @@ int Cli::Main(int argc, char** argv)
         if (!no_operands())
             return Usage_Error(Say("output 只接受 on 或 off", "output takes on or off"));
         const int32_t code = m_host->Run(START_READ_OUTPUT, m_args.port, m_args.ttl ? 1500 : 115200);
-        if (code == 3 && !m_args.json)
-            std::printf("%c\n", m_host->Output_State());
-        if (code == 3)
-            return Finish(code, ", \"output\": " + std::string(1, static_cast<char>(m_host->Output_State())), true);
-        return Finish(code);
+        if (code != 3)
+            return Finish(code);
+        const int state = m_host->Output_State() - '0';
+        if (!m_args.json)
+            std::printf("%d\n", state);
+        return Finish(code, {{"output", state}}, true);
     }
     if (command == "read-config" && no_operands())
         return Read_Config();
@@ -299,7 +397,7 @@ int Cli::Main(int argc, char** argv)
         std::string error;
         if (!m_args.in_file.empty())
         {
-            std::ifstream file(m_args.in_file, std::ios::binary);
+            std::ifstream file(fs::u8path(m_args.in_file), std::ios::binary);
             if (!file)
                 return Usage_Error(Say("无法读取文件 ", "cannot read the file ") + m_args.in_file, false);
             std::ostringstream text;
@@ -339,13 +437,16 @@ int Cli::Run_Operation(uint16_t start, const Config_Parameters& parameters)
 
 int Cli::Ports()
 {
-    const std::vector<std::string> ports = Probe_Ports();
+    std::vector<std::string> ports;
+    for (const std::string& port : Probe_Ports())
+    {
+        if (Interrupted())
+            return Stopped();
+        ports.push_back(port);
+    }
     if (m_args.json)
     {
-        std::string list;
-        for (const std::string& port : ports)
-            list += (list.empty() ? "" : ", ") + Json_String(port);
-        std::printf("{\"command\": \"ports\", \"ports\": [%s], \"exit_status\": 0}\n", list.c_str());
+        Print_Json({{"command", "ports"}, {"ports", ports}, {"exit_status", Exit_Success}});
         return Exit_Success;
     }
     for (const std::string& port : ports)
@@ -355,7 +456,7 @@ int Cli::Ports()
 
 int Cli::Modes()
 {
-    std::string list;
+    Json list = Json::array();
     for (int i = 0; i < Delay_Mode_Count(); ++i)
     {
         const std::string code = Delay_Mode_Code(i);
@@ -365,13 +466,12 @@ int Cli::Modes()
         if (text.compare(0, code.size() + 1, code + " ") == 0)
             text.erase(0, code.size() + 1);
         if (m_args.json)
-            list += std::string(list.empty() ? "" : ", ") + "{\"code\": " + Json_String(code) +
-                    ", \"description\": " + Json_String(text) + "}";
+            list.push_back({{"code", code}, {"description", text}});
         else
             std::printf("%s\t%s\n", code.c_str(), text.c_str());
     }
     if (m_args.json)
-        std::printf("{\"command\": \"modes\", \"modes\": [%s], \"exit_status\": 0}\n", list.c_str());
+        Print_Json({{"command", "modes"}, {"modes", list}, {"exit_status", Exit_Success}});
     return Exit_Success;
 }
 
@@ -384,35 +484,58 @@ void Cli::Print_Config(const Cli_Config& c)
                 c.delay_c, c.loop_l, c.clock_calibration);
 }
 
+// Whether the file can be written, tried before the module is touched: the same open as the
+// save (appending, so an existing file keeps its content until then). A file this test made
+// is removed again, so a read that fails leaves nothing behind.
+bool Can_Write_File(const fs::path& path)
+{
+    std::error_code ignored;
+    const bool existed = fs::exists(path, ignored);
+    bool writable = false;
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::app);
+        writable = file.is_open();
+    }
+    if (writable && !existed)
+        fs::remove(path, ignored);
+    return writable;
+}
+
 int Cli::Read_Config()
 {
     if (m_args.ttl)
         return Usage_Error(Say("配置只能经 USB 读写（不加 --ttl）", "the configuration is read and written over USB only (without --ttl)"));
+    const fs::path out_file = fs::u8path(m_args.out_file);
+    if (!m_args.out_file.empty() && !Can_Write_File(out_file))
+        return Usage_Error(Say("无法写入文件 ", "cannot write the file ") + m_args.out_file, false);
     const int32_t code = m_host->Run(START_READ_CONFIGS, m_args.port, 115200);
     if (code != 6 || !m_host->Has_Config())
         return Finish(code);
     const Cli_Config config = Config_Of_Block(m_host->Config());
-    const std::string json = Config_Json(config);
-    if (!m_args.out_file.empty())
+    const std::string json = Json_Line(Config_Json(config));
+    if (m_args.out_file.empty())
     {
-        std::ofstream file(m_args.out_file, std::ios::binary | std::ios::trunc);
-        file << json << "\n";
-        if (!file.flush())
-        {
-            std::fprintf(stderr, "p8r5262-cli: %s%s\n", Say("无法写入文件 ", "cannot write the file ").c_str(),
-                         m_args.out_file.c_str());
-            return Exit_Usage;
-        }
-        if (!m_args.json)
-            std::printf("%s\n", Message_Of(code).c_str());
-        else
+        if (m_args.json)
             std::printf("%s\n", json.c_str());
+        else
+            Print_Config(config);
         return Exit_Success;
     }
-    if (m_args.json)
+    std::ofstream file(out_file, std::ios::binary | std::ios::trunc);
+    file << json << "\n";
+    if (!file.flush())
+    {
+        // The module has been read: what it holds is not lost, it goes to standard output.
+        std::fprintf(stderr, "p8r5262-cli: %s%s%s\n", Say("无法写入文件 ", "cannot write the file ").c_str(),
+                     m_args.out_file.c_str(),
+                     Say("；配置输出在标准输出上", "; the configuration follows on standard output").c_str());
         std::printf("%s\n", json.c_str());
+        return Exit_Not_Saved;
+    }
+    if (!m_args.json)
+        std::printf("%s\n", Message_Of(code).c_str());
     else
-        Print_Config(config);
+        std::printf("%s\n", json.c_str());
     return Exit_Success;
 }
 
@@ -426,19 +549,23 @@ int Cli::Write_Or_Update(uint16_t start, const Config_Parameters& parameters)
         return Finish(-2);
     if (m_args.port.compare(0, 3, "COM") != 0)
         return Finish(-3);
-    // A module is never left half-written: Ctrl+C is taken between two modules only.
-    Count_Interrupts(&m_interrupts);
     if (m_args.repeat)
         return Repeat(start, parameters);
-    const int32_t code = m_host->Run(start, m_args.port, 115200, parameters);
-    return Finish(code);
+    return Finish(m_host->Run(start, m_args.port, 115200, parameters));
+}
+
+void Cli::Pause_Unless_Interrupted(int ms)
+{
+    constexpr int Step_Ms = 50;
+    for (int waited = 0; waited < ms && !Interrupted(); waited += Step_Ms)
+        std::this_thread::sleep_for(std::chrono::milliseconds(Step_Ms));
 }
 
 // A module answers "AT" on the port now (one try, about a second at most).
 bool Cli::Module_Answers()
 {
     Serial_Port& port = m_host->Port();
-    if (!port.Open(m_args.port, 115200, 0, 8, 0))
+    if (Interrupted() || !port.Open(m_args.port, 115200, 0, 8, 0))
         return false;
     uint8_t request[8];
     const int length = p8::Build_AT_Command(request, 0);
@@ -446,7 +573,7 @@ bool Cli::Module_Answers()
     bool answered = false;
     uint8_t reply[256];
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
-    while (!answered && std::chrono::steady_clock::now() < deadline)
+    while (!answered && !Interrupted() && std::chrono::steady_clock::now() < deadline)
     {
         if (!port.Wait_Input(50))
             continue;
@@ -457,51 +584,84 @@ bool Cli::Module_Answers()
     return answered;
 }
 
+Presence Cli::Probe_Module()
+{
+    if (!Port_Present(m_args.port))
+        return Presence::Absent;
+    return Module_Answers() ? Presence::Answers : Presence::Silent;
+}
+
+// A finished module is gone when its port disappears (its own USB port) or after it has been
+// silent for Gone_Silence in a row (a port that stays). A module that only restarts, or is slow
+// to answer again, is still the same module and is never written twice.
+void Cli::Wait_Until_Taken_Away()
+{
+    auto last_answer = std::chrono::steady_clock::now();
+    while (!Interrupted())
+    {
+        switch (Probe_Module())
+        {
+        case Presence::Absent: return;
+        case Presence::Answers: last_answer = std::chrono::steady_clock::now(); break;
+        case Presence::Silent:
+            if (std::chrono::steady_clock::now() - last_answer >= Gone_Silence)
+                return;
+            break;
+        }
+        Pause_Unless_Interrupted(500);
+    }
+}
+
 int Cli::Repeat(uint16_t start, const Config_Parameters& parameters)
 {
     int modules = 0;
     int failed = 0;
     int last_failure = Exit_Success;
-    auto stopped = [this] { return m_interrupts.load() > 0; };
-    auto pause = [&](int ms) {
-        for (int waited = 0; waited < ms && !stopped(); waited += 50)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    };
+    bool stopped = false;
     std::fprintf(stderr, "%s\n", Say("等待模块……（Ctrl+C 结束）", "Waiting for a module... (Ctrl+C ends)").c_str());
-    while (!stopped())
+    while (!Interrupted())
     {
         // The next module: it answers on the port.
-        if (!Module_Answers())
+        if (Probe_Module() != Presence::Answers)
         {
-            pause(500);
+            Pause_Unless_Interrupted(500);
             continue;
         }
         ++modules;
         const int32_t code = m_host->Run(start, m_args.port, 115200, parameters);
-        const int status = Exit_Of(code);
+        if (code == Cli_Host::RESULT_STOPPED)
+        {
+            stopped = true;
+            break;
+        }
+        const int status = code == 0 ? Exit_Internal : Exit_Of(code);
+        const std::string message = code == 0 ? m_host->Failure() : Message_Of(code);
         if (status != Exit_Success)
         {
             ++failed;
             last_failure = status;
         }
         if (m_args.json)
-            std::printf("{\"command\": %s, \"port\": %s, \"module\": %d, \"result\": %d, \"message\": %s, "
-                        "\"exit_status\": %d}\n",
-                        Json_String(m_args.command).c_str(), Json_String(m_args.port).c_str(), modules, code,
-                        Json_String(Message_Of(code)).c_str(), status);
+            Print_Json({{"command", m_args.command},
+                        {"port", m_args.port},
+                        {"module", modules},
+                        {"result", code},
+                        {"message", message},
+                        {"exit_status", status}});
         else
-            std::printf("%d\t%s\t%s\n", modules, status == Exit_Success ? "ok" : "FAILED", Message_Of(code).c_str());
+            std::printf("%d\t%s\t%s\n", modules, status == Exit_Success ? "ok" : "FAILED", message.c_str());
         std::fflush(stdout);
-        if (stopped())
+        if (Interrupted())
             break;
-        // Done with it: wait until it is taken away (the port gone or the module silent), so
-        // that the same module is never written twice.
+        // Done with it: wait until it is taken away, so that the same module is never written
+        // twice.
         std::fprintf(stderr, "%s\n", Say("请换下一个模块……", "Next module, please...").c_str());
-        while (!stopped() && Module_Answers())
-            pause(500);
+        Wait_Until_Taken_Away();
     }
-    std::fprintf(stderr, "%s %d, %s %d\n", Say("模块数", "modules").c_str(), modules,
+    std::fprintf(stderr, "%s %d, %s %d\n", Say("模块数", "modules").c_str(), modules - (stopped ? 1 : 0),
                  Say("失败", "failed").c_str(), failed);
+    if (stopped)
+        return Stopped();
     return failed ? last_failure : Exit_Success;
 }
 } // namespace
@@ -509,6 +669,13 @@ int Cli::Repeat(uint16_t start, const Config_Parameters& parameters)
 int main(int argc, char** argv)
 {
     Prepare_Console();
-    Cli cli(System_Locale_Is_Chinese());
-    return cli.Main(argc, argv);
+    int status = Exit_Internal;
+    {
+        Cli cli(System_Locale_Is_Chinese());
+        status = cli.Main(Command_Line_Arguments(argc, argv));
+    }
+    // Every port is closed now: a console that is being closed may end the program.
+    Interrupts_Handled();
+    Restore_Console();
+    return status;
 }

@@ -19,3 +19,8 @@ std::vector<std::string> Probe_Ports(const char* port_dir);
 
 // The same with the port directory taken from P8R5262_PORT_DIR.
 std::vector<std::string> Probe_Ports();
+
+// The device behind the name exists now, whoever holds it: a module's own USB port goes away
+// when the module is unplugged, an adapter's stays. False for a name that maps to nothing.
+// The port directory is taken from P8R5262_PORT_DIR.
+bool Port_Present(const std::string& name);

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int Open_Exclusive(const std::string& path)
@@ -54,4 +55,11 @@ std::vector<std::string> Probe_Ports(const char* port_dir)
 std::vector<std::string> Probe_Ports()
 {
     return Probe_Ports(std::getenv("P8R5262_PORT_DIR"));
+}
+
+bool Port_Present(const std::string& name)
+{
+    const std::string path = Port_Path(name);
+    struct stat status;
+    return !path.empty() && stat(path.c_str(), &status) == 0;
 }

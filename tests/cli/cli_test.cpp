@@ -1,6 +1,7 @@
 // p8r5262-cli as a user runs it: the real program in a process of its own, against the module
 // simulator on a pseudo-terminal linked as COM1 in a private port folder.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -19,6 +20,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "cli/cli_host.h"
+#include "serial/frames.h"
 
 #include "ops/config_block.h"
 #include "sim/module_simulator.h"
@@ -110,8 +115,9 @@ public:
         {
             if (waitpid(m_pid, &status, WNOHANG) == m_pid)
             {
-                m_reaped = true;
+                std::lock_guard<std::mutex> lock(m_mutex);
                 m_outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                m_reaped = true;
             }
             else
                 std::this_thread::sleep_for(5ms);
@@ -120,14 +126,26 @@ public:
             return Outcome{};
         if (m_reader.joinable())
             m_reader.join();
+        std::lock_guard<std::mutex> lock(m_mutex);
         return m_outcome;
     }
 
-    // Standard output so far.
+    // Standard output and error so far.
     std::string Out()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_outcome.out;
+    }
+    std::string Err()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_outcome.err;
+    }
+    // Lines on standard output so far.
+    long Lines()
+    {
+        const std::string out = Out();
+        return std::count(out.begin(), out.end(), '\n');
     }
 
 private:
@@ -168,7 +186,8 @@ private:
     pid_t m_pid = -1;
     int m_out = -1;
     int m_err = -1;
-    bool m_reaped = false;
+    // Read by the reader thread while Wait sets it.
+    std::atomic<bool> m_reaped{false};
     std::mutex m_mutex;
     Outcome m_outcome;
     std::thread m_reader;
@@ -447,6 +466,11 @@ TEST_F(Cli_Test, BadConfigurationInputSendsNothing)
          "key \"delay_a\" must be a whole number"},
         {{"--in", Write_File("number_mode.json", "{" + whole + ", \"delay_a\": 5, \"mode\": 1000}")}, "mode"},
         {{"--in", Write_File("missing.json", "{" + whole + "}")}, "key \"delay_a\" is missing"},
+        {{"--in", Write_File("twice.json", "{" + whole + ", \"delay_a\": 5, \"delay_a\": 6}")},
+         "key \"delay_a\" appears twice"},
+        {{"--in", Write_File("leading_zero.json", "{" + whole + ", \"delay_a\": 05}")}, "not a JSON object"},
+        {{"--in", Write_File("brackets.json", "{" + whole + ", \"delay_a\": [5}")}, "not a JSON object"},
+        {{"--set", "delay_a=05"}, "key \"delay_a\" must be a whole number"},
         {{"--in", dir + "/none.json"}, "cannot read the file"},
         {{"--set", "delay_a=1000"}, "The delay time A range is set incorrectly, the correct range (0-999)"},
         {{"--set", "loop_l=-1"}, "The range of cycle times L is set incorrectly"},
@@ -529,5 +553,345 @@ TEST_F(Cli_Test, RepeatWritesModuleAfterModuleAndStopsCleanly)
     EXPECT_EQ(o.out, "1\tok\tWrite Configs successful\n2\tok\tWrite Configs successful\n"
                      "3\tok\tWrite Configs successful\n");
     EXPECT_NE(o.err.find("modules 3, failed 0"), std::string::npos) << o.err;
+}
+
+// A file saved by Windows Notepad begins with a byte-order mark.
+TEST_F(Cli_Test, ConfigurationFileWithAByteOrderMarkIsRead)
+{
+    const std::string file = Write_File("notepad.json", "\xEF\xBB\xBF{\"input_polarity\": 0, \"output_polarity\": 0, "
+                                                        "\"mode\": \"1000\", \"time_base_a\": 2, \"delay_a\": 42, "
+                                                        "\"time_base_c\": 2, \"delay_c\": 5, \"loop_l\": 0, "
+                                                        "\"clock_calibration\": 50}\r\n");
+    const Outcome o = Run({"--port", "COM1", "write-config", "--in", file});
+    EXPECT_EQ(o.status, 0) << o.err;
+    Config_Parameters p;
+    p.clock_calibration = 50;
+    p.mode_code = 1000;
+    p.time_base_a = 2;
+    p.delay_a = 42;
+    p.time_base_c = 2;
+    p.delay_c = 5;
+    EXPECT_EQ(sim->Copy(1), Copy_With(p));
+}
+
+// --json prints one valid JSON object whatever the line holds: bytes that are no UTF-8, a
+// usage error before --json, a refused configuration.
+TEST_F(Cli_Test, JsonOutputIsAlwaysOneValidObject)
+{
+    const std::string bad_file = Write_File("bad.json", "{\"delay_a\": 5");
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        int status;
+        const char* port; // as echoed, when echoed
+    } cases[] = {
+        {{"--json", "--port", "COM\xff", "connect"}, 3, "COM\xEF\xBF\xBD"},
+        {{"--port", "COM1\xc3", "--json", "input"}, 3, "COM1\xEF\xBF\xBD"},
+        {{"--fast", "--json", "connect"}, 2, nullptr},
+        {{"--port", "COM1", "output", "sideways", "--json"}, 2, nullptr},
+        {{"--port", "COM1", "--json", "write-config", "--in", bad_file}, 2, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        const Outcome o = Run(c.arguments);
+        EXPECT_EQ(o.status, c.status) << c.arguments[1];
+        ASSERT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 1) << o.out;
+        const nlohmann::json object = nlohmann::json::parse(o.out, nullptr, false);
+        ASSERT_TRUE(object.is_object()) << o.out;
+        EXPECT_EQ(object["exit_status"], c.status) << o.out;
+        EXPECT_FALSE(object["message"].get<std::string>().empty()) << o.out;
+        if (c.port)
+        {
+            EXPECT_EQ(object["port"], c.port) << o.out;
+        }
+    }
+    EXPECT_EQ(sim->Request_Count(), 0u);
+}
+
+// --out is checked before the module is touched; a file that still cannot be written after
+// the read does not lose the configuration: it goes to standard output, status 6.
+TEST_F(Cli_Test, ReadConfigNeverLosesWhatItRead)
+{
+    Outcome o = Run({"--port", "COM1", "read-config", "--out", dir + "/missing/config.json"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("cannot write the file " + dir + "/missing/config.json"), std::string::npos) << o.err;
+    EXPECT_EQ(sim->Request_Count(), 0u);
+
+    const std::string folder = dir + "/vanishing";
+    fs::create_directory(folder);
+    Cli_Process reading({"--port", "COM1", "read-config", "--out", folder + "/config.json"}, dir);
+    ASSERT_TRUE(sim->Wait_For_Requests(1, 5s));
+    // The check left nothing behind, so the folder can go.
+    ASSERT_TRUE(fs::remove(folder));
+    o = reading.Wait(60000);
+    EXPECT_EQ(o.status, 6) << o.err;
+    EXPECT_EQ(o.out, "{\"input_polarity\": 0, \"output_polarity\": 0, \"mode\": \"1000\", \"time_base_a\": 2, "
+                     "\"delay_a\": 10, \"time_base_c\": 2, \"delay_c\": 5, \"loop_l\": 0, "
+                     "\"clock_calibration\": 50}\n");
+    EXPECT_NE(o.err.find("the configuration follows on standard output"), std::string::npos) << o.err;
+}
+
+// An operation that fails inside ends with its reason, for the tool to print, not a bare code.
+TEST_F(Cli_Test, AnInternalFailureEndsTheOperationWithItsReason)
+{
+    sim->Set_Silent(true);
+    setenv("P8R5262_PORT_DIR", dir.c_str(), 1);
+    Cli_Host host(Cli_Host::Options{});
+    std::thread breaker([&] {
+        sim->Wait_For_Requests(1, 5s);
+        // The next pass cannot allocate its receive buffer.
+        host.Protocol_Engine().m_buffer_size = -1;
+    });
+    const int32_t code = host.Run(START_CONNECT, "COM1", 115200);
+    breaker.join();
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(host.Failure().find(": Internal failure: "), std::string::npos) << host.Failure();
+    EXPECT_FALSE(host.Port().Is_Open());
+}
+
+// ---------------------------------------------------------------- wrong answers
+
+// A module that answers every request, but never with what the request waits for, gets no
+// more time than a silent one: the request goes out five times, then the resend limit.
+struct Wrong_Answer_Case
+{
+    const char* name;
+    std::vector<std::string> arguments;
+    std::function<void(Module_Simulator&)> arrange;
+    std::vector<uint8_t> repeated;
+};
+
+void PrintTo(const Wrong_Answer_Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Wrong_Answer : public Cli_Test, public ::testing::WithParamInterface<Wrong_Answer_Case>
+{
+};
+
+TEST_P(Wrong_Answer, EndsWithTheResendLimit)
+{
+    const Wrong_Answer_Case& c = GetParam();
+    c.arrange(*sim);
+    std::vector<std::string> arguments = {"--port", "COM1"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Outcome o = Run(arguments, 60000);
+    EXPECT_EQ(o.status, 4) << o.err;
+    EXPECT_NE(o.err.find("The number of resent data exceeds the limit"), std::string::npos) << o.err;
+    size_t sent = 0;
+    for (const auto& entry : sim->Record())
+        sent += entry.is_request && entry.bytes == c.repeated;
+    EXPECT_EQ(sent, 5u);
+}
+
+std::vector<uint8_t> Text(const std::string& text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::function<void(Module_Simulator&)> Answer_AT_With(const std::string& answer)
+{
+    return [answer](Module_Simulator& m) { m.Set_AT_Answer(answer); };
+}
+
+std::vector<uint8_t> Register_Write(uint8_t address, uint8_t value)
+{
+    uint8_t request[p8::REGISTER_WRITE_REQUEST_LENGTH];
+    const int n = p8::Build_Register_Write_Request(request, sizeof request, address, value);
+    return std::vector<uint8_t>(request, request + n);
+}
+
+std::vector<uint8_t> Register_Read(uint16_t address)
+{
+    uint8_t request[p8::REGISTER_READ_REQUEST_LENGTH];
+    const int n = p8::Build_Register_Read_Request(request, sizeof request, address);
+    return std::vector<uint8_t>(request, request + n);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli_Test, Wrong_Answer,
+    ::testing::Values(
+        Wrong_Answer_Case{"ConnectAnsweredBusy", {"connect"}, Answer_AT_With("BUSY"), Text("AT\r\n")},
+        Wrong_Answer_Case{"InputAnsweredCmeError", {"input"}, Answer_AT_With("+CME ERROR: 3"), Text("AT+PIN?\r\n")},
+        Wrong_Answer_Case{"OutputAnsweredOk", {"output"}, Answer_AT_With("OK"), Text("AT+OUT?\r\n")},
+        Wrong_Answer_Case{"OutputOnAnsweredBusy", {"output", "on"}, Answer_AT_With("BUSY"), Text("AT+OUT=1\r\n")},
+        Wrong_Answer_Case{"RegisterWritesAnsweredWithAnotherFrame",
+                          {"write-config", "--set", "delay_a=10"},
+                          [](Module_Simulator& m) {
+                              std::vector<uint8_t> refusal = {0x01, 0x09, 0x04, 0xEE};
+                              const uint16_t crc = p8::Crc16(refusal.data(), refusal.size());
+                              refusal.push_back(static_cast<uint8_t>(crc & 0xFF));
+                              refusal.push_back(static_cast<uint8_t>(crc >> 8));
+                              m.Set_Register_Write_Reply(refusal);
+                          },
+                          Register_Write(0x10, Example_Config_Block()[0])},
+        Wrong_Answer_Case{"ReadBackAlwaysNamingTheFirstRegister",
+                          {"read-config"},
+                          [](Module_Simulator& m) { m.Set_Read_Reply_Address(0x10); },
+                          Register_Read(0x12)}),
+    [](const ::testing::TestParamInfo<Wrong_Answer_Case>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- Ctrl+C
+
+// A command that writes nothing stops at once: status 130, and not one request more.
+TEST_F(Cli_Test, CtrlCStopsACommandThatWritesNothingAtOnce)
+{
+    sim->Set_Silent(true);
+    const std::vector<std::string> commands[] = {{"connect"}, {"input"}, {"output"}, {"output", "off"},
+                                                 {"trigger"}, {"read-config"}};
+    for (const auto& command : commands)
+    {
+        sim->Clear_Record();
+        std::vector<std::string> arguments = {"--port", "COM1"};
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        Cli_Process process(arguments, dir);
+        ASSERT_TRUE(sim->Wait_For_Requests(1, 5s)) << command[0];
+        const auto pressed = Clock::now();
+        process.Interrupt();
+        const Outcome o = process.Wait(3000);
+        EXPECT_EQ(o.status, 130) << command[0] << ": " << o.err;
+        EXPECT_LT(Clock::now() - pressed, 1s) << command[0];
+        EXPECT_NE(o.err.find("p8r5262-cli: stopped"), std::string::npos) << o.err;
+        // A resend would be due 2 to 3 s after the request.
+        std::this_thread::sleep_for(3200ms);
+        EXPECT_EQ(sim->Request_Count(), 1u) << command[0];
+    }
+}
+
+// The first Ctrl+C lets a configuration write finish its module, and says so.
+TEST_F(Cli_Test, CtrlCLetsAWriteFinishItsModule)
+{
+    Cli_Process process({"--port", "COM1", "write-config", "--set", "delay_a=42"}, dir);
+    ASSERT_TRUE(sim->Wait_For_Requests(3, 15s)); // "AT+FWU", identify, the first read
+    process.Interrupt();
+    const Outcome o = process.Wait(60000);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "Write Configs successful\n");
+    EXPECT_NE(o.err.find("finishing this module; Ctrl+C again to stop now"), std::string::npos) << o.err;
+    Config_Parameters p;
+    p.clock_calibration = 50;
+    p.mode_code = 1000;
+    p.time_base_a = 2;
+    p.delay_a = 42;
+    p.time_base_c = 2;
+    p.delay_c = 5;
+    EXPECT_EQ(sim->Copy(1), Copy_With(p));
+    EXPECT_FALSE(sim->In_Loader());
+}
+
+// A second Ctrl+C stops a write at once, even one that would otherwise run on for a while.
+TEST_F(Cli_Test, ASecondCtrlCStopsAWriteAtOnce)
+{
+    sim->Set_Silent(true);
+    Cli_Process process({"--port", "COM1", "firmware", "quick"}, dir);
+    ASSERT_TRUE(sim->Wait_For_Requests(1, 5s));
+    process.Interrupt();
+    // Still at work: the identify request follows the reconnect.
+    ASSERT_TRUE(sim->Wait_For_Requests(2, 5s));
+    EXPECT_NE(process.Err().find("finishing this module; Ctrl+C again to stop now"), std::string::npos);
+    const auto pressed = Clock::now();
+    process.Interrupt();
+    const Outcome o = process.Wait(3000);
+    EXPECT_EQ(o.status, 130) << o.err;
+    EXPECT_LT(Clock::now() - pressed, 1s);
+    const size_t sent = sim->Request_Count();
+    std::this_thread::sleep_for(3200ms);
+    EXPECT_EQ(sim->Request_Count(), sent);
+}
+
+// ---------------------------------------------------------------- production line: one module once
+
+// Waits until the process has printed `lines` lines.
+bool Wait_For_Lines(Cli_Process& process, long lines, std::chrono::milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    while (process.Lines() < lines && Clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    return process.Lines() >= lines;
+}
+
+struct Stays_Case
+{
+    const char* name;
+    std::vector<std::string> command;
+    std::chrono::milliseconds silence; // after its line
+};
+
+void PrintTo(const Stays_Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Repeat_Module_Stays : public Cli_Test, public ::testing::WithParamInterface<Stays_Case>
+{
+};
+
+// A finished module that stays on its USB port but is silent for a while (slow to answer
+// again, slow to start its new program) is still the same module: it is written once. It is
+// gone once its port goes away, and the next module is written.
+TEST_P(Repeat_Module_Stays, IsWrittenOnce)
+{
+    const Stays_Case& c = GetParam();
+    std::vector<std::string> arguments = {"--port", "COM1", "--repeat"};
+    arguments.insert(arguments.end(), c.command.begin(), c.command.end());
+    Cli_Process line(arguments, dir);
+    ASSERT_TRUE(Wait_For_Lines(line, 1, 60s)) << line.Err();
+    const int restarts = sim->Restart_Count();
+    sim->Set_Silent(true);
+    std::this_thread::sleep_for(c.silence);
+    sim->Set_Silent(false);
+    std::this_thread::sleep_for(5s);
+    EXPECT_EQ(sim->Restart_Count(), restarts) << "written again";
+    EXPECT_EQ(line.Lines(), 1);
+
+    // Unplugged: the port goes; the next module comes.
+    sim->Stop();
+    std::this_thread::sleep_for(1s);
+    sim = std::make_unique<Module_Simulator>(dir, 1);
+    ASSERT_TRUE(sim->Start());
+    ASSERT_TRUE(Wait_For_Lines(line, 2, 60s)) << line.Err();
+    line.Interrupt();
+    const Outcome o = line.Wait(15000);
+    EXPECT_EQ(o.status, 0) << o.err;
+    ASSERT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 2) << o.out;
+    EXPECT_EQ(o.out.substr(0, 5), "1\tok\t");
+    EXPECT_EQ(o.out.substr(o.out.find('\n') + 1, 5), "2\tok\t");
+    EXPECT_NE(o.err.find("modules 2, failed 0"), std::string::npos) << o.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli_Test, Repeat_Module_Stays,
+    ::testing::Values(Stays_Case{"SilentAfterItsWrite", {"write-config", "--set", "delay_a=42"}, 1500ms},
+                      Stays_Case{"SlowToStartItsNewFirmware", {"firmware", "quick"}, 4000ms}),
+    [](const ::testing::TestParamInfo<Stays_Case>& info) { return std::string(info.param.name); });
+
+// On a port that stays when the module is taken away (an adapter's), a module is gone only
+// after 8 s of silence in a row; then the next one is written.
+TEST_F(Cli_Test, RepeatOnAPortThatStaysWaitsForLongSilence)
+{
+    Cli_Process line({"--port", "COM1", "--repeat", "write-config", "--set", "delay_a=42"}, dir);
+    ASSERT_TRUE(Wait_For_Lines(line, 1, 60s)) << line.Err();
+    // Taken away; the next module, holding the example configuration, is put on 10 s later.
+    const auto away = Clock::now();
+    sim->Set_Silent(true);
+    sim->Set_Copy(1, Example_Config_Block());
+    sim->Set_Copy(2, Example_Config_Block());
+    sim->Clear_Record();
+    std::this_thread::sleep_for(10s);
+    sim->Set_Silent(false);
+    ASSERT_TRUE(Wait_For_Lines(line, 2, 60s)) << line.Err();
+    line.Interrupt();
+    const Outcome o = line.Wait(15000);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("modules 2, failed 0"), std::string::npos) << o.err;
+    // Its write began after the 10 s, and it holds what was written.
+    const auto record = sim->Record();
+    const auto loader = std::find_if(record.begin(), record.end(), [](const Module_Simulator::Record_Entry& e) {
+        return e.is_request && e.bytes == Text("AT+FWU\r\n");
+    });
+    ASSERT_NE(loader, record.end());
+    EXPECT_GE(loader->time - away, 10s);
+    EXPECT_NE(sim->Copy(1), Example_Config_Block());
 }
 } // namespace
