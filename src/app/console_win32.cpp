@@ -1,4 +1,5 @@
 #include "app/console.h"
+#include "app/console_win32.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <cstdio>
@@ -16,24 +17,9 @@ UINT saved_output_code_page = 0;
 // The system ends the program 5 s after a close event; the port is closed well before.
 constexpr DWORD Close_Wait_Ms = 4000;
 
-BOOL WINAPI Count_Interrupt(DWORD kind)
+BOOL WINAPI Console_Handler(DWORD kind)
 {
-    if (kind != CTRL_C_EVENT && kind != CTRL_BREAK_EVENT && kind != CTRL_CLOSE_EVENT)
-        return FALSE;
-    if (!interrupts)
-        return TRUE;
-    if (kind != CTRL_CLOSE_EVENT)
-    {
-        interrupts->fetch_add(1);
-        return TRUE;
-    }
-    // The program ends when this returns: stop now, and give the program the time to close
-    // its port before.
-    interrupts->fetch_add(2);
-    if (handled)
-        WaitForSingleObject(handled, Close_Wait_Ms);
-    Restore_Console();
-    return TRUE;
+    return Handle_Console_Event(kind);
 }
 
 std::string Utf8(const wchar_t* text)
@@ -66,6 +52,26 @@ void Restore_Console()
         SetConsoleOutputCP(saved_output_code_page);
 }
 
+int Handle_Console_Event(unsigned long kind)
+{
+    if (kind != CTRL_C_EVENT && kind != CTRL_BREAK_EVENT && kind != CTRL_CLOSE_EVENT)
+        return FALSE;
+    if (!interrupts)
+        return TRUE;
+    if (kind != CTRL_CLOSE_EVENT)
+    {
+        interrupts->fetch_add(1);
+        return TRUE;
+    }
+    // The program ends when this returns: stop now, and give the program the time to close
+    // its port before.
+    interrupts->fetch_add(2);
+    if (handled)
+        WaitForSingleObject(handled, Close_Wait_Ms);
+    Restore_Console();
+    return TRUE;
+}
+
 std::vector<std::string> Command_Line_Arguments(int argc, char** argv)
 {
     int count = 0;
@@ -84,7 +90,7 @@ void Count_Interrupts(std::atomic<int>* count)
     interrupts = count;
     if (!handled)
         handled = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    SetConsoleCtrlHandler(Count_Interrupt, TRUE);
+    SetConsoleCtrlHandler(Console_Handler, TRUE);
 }
 
 void Interrupts_Handled()

@@ -51,7 +51,7 @@ std::string Describe_Open_Failure(const std::string& name, const char* port_dir,
     const Diagnosis_Texts& t = chinese ? Chinese_Diagnosis : English_Diagnosis;
     const std::string path = Port_Path(name, port_dir);
     if (path.empty())
-        return Fill_Diagnosis(t.not_a_port, name);
+        return Fill_Diagnosis(t.not_a_port, name, std::to_string(Highest_Port_Number()));
     const std::string where = name + " (" + path + ")";
 
     struct stat info{};

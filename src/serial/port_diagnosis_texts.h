@@ -1,7 +1,7 @@
 #pragma once
 // The sentences that tell why a port did not open, in both languages, for the diagnosis of
 // each system (port_diagnosis_posix.cpp, port_diagnosis_win32.cpp). %1 is the port, %2 the
-// group that owns the device, %3 the user.
+// group that owns the device (the highest port number for not_a_port), %3 the user.
 
 #include <string>
 
@@ -18,7 +18,7 @@ struct Diagnosis_Texts
 };
 
 inline constexpr Diagnosis_Texts English_Diagnosis = {
-    "\"%1\" is not a port name (COM0 to COM49)",
+    "\"%1\" is not a port name (COM0 to COM%2)",
     "%1: no such device",
     "%1: permission denied; the device belongs to group %2 and user %3 is a member, but not in this "
     "session yet (log in again)",
@@ -31,7 +31,7 @@ inline constexpr Diagnosis_Texts English_Diagnosis = {
 };
 
 inline constexpr Diagnosis_Texts Chinese_Diagnosis = {
-    "\"%1\" 不是串口名称（COM0 至 COM49）",
+    "\"%1\" 不是串口名称（COM0 至 COM%2）",
     "%1：设备不存在",
     "%1：没有访问权限；设备属于 %2 组，用户 %3 已是该组成员，但本次登录尚未生效（请重新登录）",
     "%1：没有访问权限；设备属于 %2 组，用户 %3 不是该组成员（请执行 sudo adduser %3 %2，然后重新登录）",

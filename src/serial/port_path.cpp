@@ -2,8 +2,8 @@
 
 int Port_Number(const std::string& name)
 {
-    // At most two digits: anything longer is either above 49 or has a leading zero.
-    if (name.size() < 4 || name.size() > 5 || name.compare(0, 3, "COM") != 0)
+    // At most three digits: anything longer is either too high or has a leading zero.
+    if (name.size() < 4 || name.size() > 6 || name.compare(0, 3, "COM") != 0)
         return -1;
     int number = 0;
     for (std::size_t i = 3; i < name.size(); ++i)
@@ -14,7 +14,7 @@ int Port_Number(const std::string& name)
         number = number * 10 + (c - '0');
     }
     // "COM0" is a name, "COM03" is not: the list only ever shows the short form.
-    if (name.size() == 5 && name[3] == '0')
+    if (name.size() > 4 && name[3] == '0')
         return -1;
-    return number <= 49 ? number : -1;
+    return number <= Highest_Port_Number() ? number : -1;
 }

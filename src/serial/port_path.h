@@ -1,15 +1,20 @@
 #pragma once
-// Port names are "COM0" to "COM49" everywhere in the program; this is the one place that turns
-// such a name into a device path. Anything that is not exactly one of those fifty names maps
-// to nothing, so a typed-in name never reaches the file system.
+// Port names are "COM" and a number everywhere in the program; this is the one place that
+// turns such a name into a device path. Anything that is not exactly such a name maps to
+// nothing, so a typed-in name never reaches the file system.
 
 #include <string>
 
+// The highest port number this system opens: 49 on POSIX (the fifty names that map to
+// devices), 255 on Windows (every number Windows gives a port; its port list still shows COM0
+// to COM49, but a bench that has seen many devices hands out higher numbers).
+int Highest_Port_Number();
+
 // The n of "COMn": "COM" followed by decimal digits, no sign, blank or leading zero, value
-// 0..49. -1 for anything else.
+// 0..Highest_Port_Number(). -1 for anything else.
 int Port_Number(const std::string& name);
 
-// The device behind a port name, or empty when the name is not one of the fifty.
+// The device behind a port name, or empty when the name is no port name.
 // POSIX (port_path_posix.cpp): with a port directory (not null, not empty) COMn is
 // <port_dir>/COMn; otherwise COM0-15 are /dev/ttyACM0-15 (USB virtual ports), COM16-31
 // /dev/ttyUSB0-15 (USB-serial adapters) and COM32-49 /dev/ttyS0-17 (built-in UARTs).

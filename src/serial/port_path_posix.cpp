@@ -2,6 +2,11 @@
 
 #include <cstdlib>
 
+int Highest_Port_Number()
+{
+    return 49;
+}
+
 std::string Port_Path(const std::string& name, const char* port_dir)
 {
     const int number = Port_Number(name);

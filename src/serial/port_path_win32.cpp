@@ -1,5 +1,10 @@
 #include "serial/port_path.h"
 
+int Highest_Port_Number()
+{
+    return 255;
+}
+
 std::string Port_Path(const std::string& name, const char* /*port_dir*/)
 {
     if (Port_Number(name) < 0)

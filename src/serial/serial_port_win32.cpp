@@ -176,14 +176,19 @@ try
         CloseHandle(device);
         return false;
     }
-    // A driver that refuses these still transfers, only with its own time-outs.
+    // The time-outs end every read and write; a driver that refuses them would leave a read
+    // waiting for a silent module without end, so the port does not open.
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = Byte_Gap_Ms;
     timeouts.ReadTotalTimeoutMultiplier = Per_Byte_Ms;
     timeouts.ReadTotalTimeoutConstant = Read_Total_Ms;
     timeouts.WriteTotalTimeoutMultiplier = Per_Byte_Ms;
     timeouts.WriteTotalTimeoutConstant = Write_Total_Ms;
-    SetCommTimeouts(device, &timeouts);
+    if (!SetCommTimeouts(device, &timeouts))
+    {
+        CloseHandle(device);
+        return false;
+    }
     PurgeComm(device, Purge_All);
 
     m_handle = reinterpret_cast<intptr_t>(device);
@@ -219,8 +224,9 @@ try
 P8_INTERNAL_FAILURE
 
 // Returns 0 at once when the port is closed or no byte waits. Otherwise reads one burst, ended
-// by the driver's read time-outs: when capacity bytes are in, or 200 ms pass without a new
-// byte, or 5000 ms plus 500 ms per requested byte have passed in all; or by Close. Returns the
+// by the driver's read time-outs (and, should a driver not keep them, by a wait as long): when
+// capacity bytes are in, or 200 ms pass without a new byte, or 5000 ms plus 500 ms per
+// requested byte have passed in all; or by Close. Returns the
 // count read, including the bytes read before a device error ended the burst.
 int Serial_Port::Receive(uint8_t* buffer, int capacity)
 try
@@ -240,7 +246,10 @@ try
         ClearCommError(device, nullptr, nullptr);
         return 0;
     }
-    return static_cast<int>(transfer.Finish(device, As_Handle(m_wake), INFINITE));
+    // The driver's time-outs end the read; the wait is bounded the same all the same.
+    const long long bound = Read_Total_Ms + static_cast<long long>(Per_Byte_Ms) * capacity;
+    const DWORD wait_ms = static_cast<DWORD>(std::min<long long>(bound, INFINITE - 1));
+    return static_cast<int>(transfer.Finish(device, As_Handle(m_wake), wait_ms));
 }
 P8_INTERNAL_FAILURE
 

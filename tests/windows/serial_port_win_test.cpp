@@ -183,7 +183,11 @@ TEST(Port_Path_Win, Maps_The_Fifty_Names_To_Windows_Ports)
         {"COM9", "\\\\.\\COM9"},
         {"COM10", "\\\\.\\COM10"},
         {"COM49", "\\\\.\\COM49"},
-        {"COM50", ""},
+        // Beyond the list: a bench that has seen many devices.
+        {"COM50", "\\\\.\\COM50"},
+        {"COM255", "\\\\.\\COM255"},
+        {"COM256", ""},
+        {"COM050", ""},
         {"COM05", ""},
         {"com5", ""},
         {"COM5x", ""},
@@ -401,8 +405,8 @@ TEST_F(Serial_Port_Win, Open_Failures_Are_Explained_In_Both_Languages)
         std::string english;
         std::string chinese;
     } cases[] = {
-        {"COM5x", "\"COM5x\" is not a port name (COM0 to COM49)",
-         "\"COM5x\" 不是串口名称（COM0 至 COM49）"},
+        {"COM5x", "\"COM5x\" is not a port name (COM0 to COM255)",
+         "\"COM5x\" 不是串口名称（COM0 至 COM255）"},
         {"COM47", "COM47 (\\\\.\\COM47): no such device", "COM47 (\\\\.\\COM47)：设备不存在"},
         // Free and a serial port: what is left is the line settings.
         {port_name, where(port_name) + ": the device refused the line settings",

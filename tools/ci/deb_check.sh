@@ -89,6 +89,14 @@ changelog_version=$(dpkg-parsechangelog -l "$repo/packaging/debian/changelog" -S
     fail "package version $version, but packaging/debian/changelog ends at $changelog_version"
 ok "packaging/debian/changelog has an entry for version $version"
 
+# The package is made by the tool's authors, as the licence says, not by the module's maker.
+authors=$(sed -n 's/^Copyright (c) [0-9]* //p' "$repo/LICENSE")
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+[ "${maintainer%% <*}" = "$authors" ] || fail "the package's maintainer is \"$maintainer\", not $authors"
+grep -q "^!define PUBLISHER \"$authors\"$" "$repo/packaging/windows/installer.nsi" ||
+    fail "the Windows installer's publisher is not $authors"
+ok "the package and the installer are made by $authors"
+
 # The licence texts are written out three times; they must say the same.
 mit_in_copyright=$(awk 'BEGIN { RS = ""; FS = "\n" }
     $1 == "License: MIT" { for (i = 2; i <= NF; ++i) print $i }' "$repo/packaging/debian/copyright" |
