@@ -867,11 +867,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Stays_Case>& info) { return std::string(info.param.name); });
 
 // On a port that stays when the module is taken away (an adapter's), a module is gone only
-// after 8 s of silence in a row; then the next one is written.
+// after 8 s of silence in a row: a short silence is the same module; after a long one the
+// next module is written.
 TEST_F(Cli_Test, RepeatOnAPortThatStaysWaitsForLongSilence)
 {
     Cli_Process line({"--port", "COM1", "--repeat", "write-config", "--set", "delay_a=42"}, dir);
     ASSERT_TRUE(Wait_For_Lines(line, 1, 60s)) << line.Err();
+    const int restarts = sim->Restart_Count();
+    sim->Set_Silent(true);
+    std::this_thread::sleep_for(2s);
+    sim->Set_Silent(false);
+    std::this_thread::sleep_for(4s);
+    EXPECT_EQ(sim->Restart_Count(), restarts) << "written again";
     // Taken away; the next module, holding the example configuration, is put on 10 s later.
     const auto away = Clock::now();
     sim->Set_Silent(true);
