@@ -11,7 +11,7 @@
 
 #include <wx/app.h>
 
-#include "ui/main_frame.h"
+#include "window/main_frame.h"
 
 struct Bench_Operation
 {

@@ -30,10 +30,10 @@
 #include <wx/init.h>
 #include <wx/modalhook.h>
 
-#include "serial/serial_port.h"
+#include "port/serial_port.h"
 #include "sim/module_simulator.h"
 #include "bench/bench_operations.h"
-#include "ui/main_frame.h"
+#include "window/main_frame.h"
 
 namespace
 {

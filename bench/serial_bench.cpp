@@ -2,8 +2,8 @@
 // an idle reception loop burns, and how long after a reply's last byte Receive returns.
 // Prints a table; not a test.
 
-#include "serial/port_probe.h"
-#include "serial/serial_port.h"
+#include "port/port_probe.h"
+#include "port/serial_port.h"
 
 #include <algorithm>
 #include <chrono>

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "serial/frames.h"
+#include "protocol/frames.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

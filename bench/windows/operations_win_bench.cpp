@@ -15,7 +15,7 @@
 #include <wx/modalhook.h>
 
 #include "bench/bench_operations.h"
-#include "ui/main_frame.h"
+#include "window/main_frame.h"
 
 namespace
 {

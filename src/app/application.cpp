@@ -5,9 +5,9 @@
 
 #include <wx/msgdlg.h>
 
-#include "app/platform.h"
-#include "ui/language.h"
-#include "ui/main_frame.h"
+#include "platform/platform.h"
+#include "window/language.h"
+#include "window/main_frame.h"
 
 bool P8R5262_Utility::OnInit()
 {

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "engine/engine_texts.h"
-#include "ops/config_values.h"
-#include "ops/delay_modes.h"
+#include "protocol/config_values.h"
+#include "protocol/delay_modes.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cli/json_line.h"
-#include "ops/config_block.h"
+#include "protocol/config_block.h"
 
 struct Cli_Config
 {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "engine/engine_texts.h"
-#include "serial/traffic_log.h"
+#include "protocol/traffic_log.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 
 #include "engine/engine.h"
 #include "engine/pass_pacer.h"
-#include "serial/serial_port.h"
+#include "port/serial_port.h"
 
 class Cli_Host : public Engine_Host
 {

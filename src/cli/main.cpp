@@ -19,16 +19,16 @@
 #include <thread>
 #include <vector>
 
-#include "app/console.h"
-#include "app/platform.h"
+#include "platform/console.h"
+#include "platform/platform.h"
 #include "cli/cli_config.h"
 #include "cli/cli_host.h"
 #include "cli/json_line.h"
 #include "engine/engine_texts.h"
-#include "ops/delay_modes.h"
-#include "serial/frames.h"
-#include "serial/port_diagnosis.h"
-#include "serial/port_probe.h"
+#include "protocol/delay_modes.h"
+#include "protocol/frames.h"
+#include "port/port_diagnosis.h"
+#include "port/port_probe.h"
 
 namespace
 {

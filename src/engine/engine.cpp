@@ -6,8 +6,8 @@
 #include <exception>
 #include <vector>
 
-#include "app/internal_failure.h"
-#include "serial/frames.h"
+#include "protocol/internal_failure.h"
+#include "protocol/frames.h"
 
 namespace
 {

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "app/internal_failure.h"
-#include "ops/config_block.h"
-#include "serial/frames.h"
+#include "protocol/internal_failure.h"
+#include "protocol/config_block.h"
+#include "protocol/frames.h"
 
 namespace
 {

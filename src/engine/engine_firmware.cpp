@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/internal_failure.h"
-#include "ops/firmware_transfer.h"
-#include "resources/firmware_images.h"
-#include "serial/frames.h"
+#include "protocol/internal_failure.h"
+#include "protocol/firmware_transfer.h"
+#include "protocol/firmware_images.h"
+#include "protocol/frames.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 // What an operation needs from the program that runs it: the port, the clock, and somewhere to
-// report. The window (ops/frame_host) and the command-line tool (cli/) are the two hosts.
+// report. The window (window/frame_host) and the command-line tool (cli/) are the two hosts.
 // Every call comes from the thread that runs the engine's passes; a host that shows things on
 // another thread hands them over itself and never makes that thread wait for it.
 
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ops/config_block.h"
+#include "protocol/config_block.h"
 
 // Messages an operation writes to the log; the host says them in its language.
 enum class Engine_Text

@@ -1,6 +1,6 @@
 #pragma once
 // The texts an operation's outcome is told in, in both languages: the message of every result
-// code and the lines an operation writes to the log. Shared by the window (ui/language) and
+// code and the lines an operation writes to the log. Shared by the window (window/language) and
 // the command-line tool, so the two never word a result differently.
 
 #include <cstdint>

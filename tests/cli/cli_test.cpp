@@ -23,9 +23,9 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_host.h"
-#include "serial/frames.h"
+#include "protocol/frames.h"
 
-#include "ops/config_block.h"
+#include "protocol/config_block.h"
 #include "sim/module_simulator.h"
 
 extern char** environ;

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "e2e/e2e_support.h"
-#include "serial/serial_port.h"
+#include "port/serial_port.h"
 
 namespace
 {

@@ -23,10 +23,10 @@
 #include <wx/textctrl.h>
 
 #include "e2e/e2e_support.h"
-#include "ops/config_block.h"
-#include "ops/frame_host.h"
-#include "serial/frames.h"
-#include "serial/serial_port.h"
+#include "protocol/config_block.h"
+#include "window/frame_host.h"
+#include "protocol/frames.h"
+#include "port/serial_port.h"
 
 namespace
 {

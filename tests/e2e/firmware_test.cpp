@@ -16,10 +16,10 @@
 #include <wx/valtext.h>
 
 #include "e2e/e2e_support.h"
-#include "ops/custom_firm_dialog.h"
-#include "resources/firmware_images.h"
-#include "serial/frames.h"
-#include "serial/serial_port.h"
+#include "window/custom_firm_dialog.h"
+#include "protocol/firmware_images.h"
+#include "protocol/frames.h"
+#include "port/serial_port.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 #include <wx/timer.h>
 
 #include "e2e/e2e_support.h"
-#include "serial/serial_port.h"
+#include "port/serial_port.h"
 
 namespace
 {

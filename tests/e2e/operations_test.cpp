@@ -12,9 +12,9 @@
 #include <wx/statusbr.h>
 
 #include "e2e/e2e_support.h"
-#include "resources/pictures.h"
-#include "serial/receive_thread.h"
-#include "serial/serial_port.h"
+#include "window/pictures.h"
+#include "window/receive_thread.h"
+#include "port/serial_port.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <wx/statusbr.h>
 
 #include "e2e/e2e_support.h"
-#include "serial/serial_port.h"
+#include "port/serial_port.h"
 
 namespace
 {

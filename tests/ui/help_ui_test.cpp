@@ -12,8 +12,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "resources/pictures.h"
-#include "ui/language.h"
+#include "window/pictures.h"
+#include "window/language.h"
 #include "ui/ui_test_support.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/language.h"
+#include "window/language.h"
 #include "ui/ui_test_support.h"
 
 namespace

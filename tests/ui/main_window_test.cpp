@@ -13,8 +13,8 @@
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
-#include "resources/pictures.h"
-#include "ui/language.h"
+#include "window/pictures.h"
+#include "window/language.h"
 #include "ui/ui_test_support.h"
 
 namespace

@@ -10,10 +10,10 @@
 #include <wx/tooltip.h>
 #include <wx/treectrl.h>
 
-#include "ops/delay_modes.h"
-#include "ops/my_tree_item_data.h"
-#include "serial/receive_thread.h"
-#include "ui/language.h"
+#include "protocol/delay_modes.h"
+#include "window/my_tree_item_data.h"
+#include "window/receive_thread.h"
+#include "window/language.h"
 #include "ui/ui_test_support.h"
 
 namespace

@@ -12,7 +12,7 @@
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
-#include "ui/main_frame.h"
+#include "window/main_frame.h"
 
 // gtest would print a wxString as a list of code units.
 inline void PrintTo(const wxString& text, std::ostream* out)

@@ -1,9 +1,9 @@
 // The 20-byte configuration copy: parameter encoding and decoding, block CRC, register
 // tables and the write merge of both copies.
 
-#include "ops/config_block.h"
+#include "protocol/config_block.h"
 
-#include "serial/frames.h"
+#include "protocol/frames.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ops/config_values.h"
+#include "protocol/config_values.h"
 
 namespace
 {

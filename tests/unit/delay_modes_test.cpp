@@ -1,7 +1,7 @@
 // The delay-mode catalogue table: its tree shape, its codes and the label rules the tree
 // relies on, in both languages.
 
-#include "ops/delay_modes.h"
+#include "protocol/delay_modes.h"
 
 #include <gtest/gtest.h>
 

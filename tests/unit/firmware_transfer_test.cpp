@@ -1,8 +1,8 @@
 // The data side of the firmware update: image choice, the custom version number, batches of
 // pending blocks and the block echoes found in a burst.
-#include "ops/firmware_transfer.h"
+#include "protocol/firmware_transfer.h"
 
-#include "serial/frames.h"
+#include "protocol/frames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The two request kinds: CRC-16, AT texts and their reply checks, binary request builders
 // and reply tests, with the rule that a check reads only the bytes of the burst it is given.
 
-#include "serial/frames.h"
+#include "protocol/frames.h"
 
 #include <gtest/gtest.h>
 

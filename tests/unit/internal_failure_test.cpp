@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/internal_failure.h"
+#include "protocol/internal_failure.h"
 
 namespace
 {

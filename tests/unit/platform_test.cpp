@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/platform.h"
+#include "platform/platform.h"
 
 namespace
 {

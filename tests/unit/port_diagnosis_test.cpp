@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "serial/port_diagnosis.h"
+#include "port/port_diagnosis.h"
 
 namespace
 {

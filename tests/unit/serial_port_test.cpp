@@ -1,9 +1,9 @@
 // Serial_Port and the port probe on real pseudo-terminals: each port is a pty slave linked as
 // <temp dir>/COMn, and P8R5262_PORT_DIR points at the directory.
 
-#include "serial/port_probe.h"
-#include "serial/serial_baud.h"
-#include "serial/serial_port.h"
+#include "port/port_probe.h"
+#include "port/serial_baud.h"
+#include "port/serial_port.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "sim/module_simulator.h"
 
-#include "serial/frames.h"
+#include "protocol/frames.h"
 
 #include <gtest/gtest.h>
 

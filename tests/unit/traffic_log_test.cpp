@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "serial/traffic_log.h"
+#include "protocol/traffic_log.h"
 
 namespace
 {

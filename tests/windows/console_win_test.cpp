@@ -9,8 +9,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "app/console.h"
-#include "app/console_win32.h"
+#include "platform/console.h"
+#include "platform/console_win32.h"
 
 namespace
 {

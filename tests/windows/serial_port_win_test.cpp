@@ -10,12 +10,12 @@
 //   P8_TEST_LOCALE      "zh-CN" or "en-US", the system locale the run was started with.
 //   P8_TEST_ADMIN       "1" or "0", whether the run has administrator rights.
 
-#include "app/platform.h"
-#include "serial/frames.h"
-#include "serial/port_diagnosis.h"
-#include "serial/port_path.h"
-#include "serial/port_probe.h"
-#include "serial/serial_port.h"
+#include "platform/platform.h"
+#include "protocol/frames.h"
+#include "port/port_diagnosis.h"
+#include "port/port_path.h"
+#include "port/port_probe.h"
+#include "port/serial_port.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

@@ -25,10 +25,10 @@
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
-#include "resources/firmware_images.h"
-#include "resources/pictures.h"
-#include "serial/serial_port.h"
-#include "ui/main_frame.h"
+#include "protocol/firmware_images.h"
+#include "window/pictures.h"
+#include "port/serial_port.h"
+#include "window/main_frame.h"
 
 namespace
 {

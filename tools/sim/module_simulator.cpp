@@ -1,6 +1,6 @@
 #include "sim/module_simulator.h"
 
-#include "serial/frames.h"
+#include "protocol/frames.h"
 
 #include <algorithm>
 #include <cerrno>

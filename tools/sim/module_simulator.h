@@ -12,7 +12,7 @@
 //
 // Every public method may be called from any thread.
 
-#include "ops/config_block.h"
+#include "protocol/config_block.h"
 #include "sim/line_speed.h"
 
 #include <atomic>

@@ -1,0 +1,100 @@
+#include "platform/console.h"
+#include "platform/console_win32.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <cstdio>
+#include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+
+namespace
+{
+std::atomic<int>* interrupts = nullptr;
+// Set by Interrupts_Handled: the port is closed, a closing console may end the program.
+HANDLE handled = nullptr;
+// The console's output code page before Prepare_Console; 0 when it was not changed.
+UINT saved_output_code_page = 0;
+// The system ends the program 5 s after a close event; the port is closed well before.
+constexpr DWORD Close_Wait_Ms = 4000;
+
+BOOL WINAPI Console_Handler(DWORD kind)
+{
+    return Handle_Console_Event(kind);
+}
+
+std::string Utf8(const wchar_t* text)
+{
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1)
+        return std::string();
+    std::string bytes(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, &bytes[0], size, nullptr, nullptr);
+    bytes.pop_back(); // the terminating zero
+    return bytes;
+}
+} // namespace
+
+bool Stderr_Is_Terminal()
+{
+    return _isatty(_fileno(stderr)) != 0;
+}
+
+void Prepare_Console()
+{
+    const UINT current = GetConsoleOutputCP();
+    if (current != 0 && current != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
+        saved_output_code_page = current;
+}
+
+void Restore_Console()
+{
+    if (saved_output_code_page != 0)
+        SetConsoleOutputCP(saved_output_code_page);
+}
+
+int Handle_Console_Event(unsigned long kind)
+{
+    if (kind != CTRL_C_EVENT && kind != CTRL_BREAK_EVENT && kind != CTRL_CLOSE_EVENT)
+        return FALSE;
+    if (!interrupts)
+        return TRUE;
+    if (kind != CTRL_CLOSE_EVENT)
+    {
+        interrupts->fetch_add(1);
+        return TRUE;
+    }
+    // The program ends when this returns: stop now, and give the program the time to close
+    // its port before.
+    interrupts->fetch_add(2);
+    if (handled)
+        WaitForSingleObject(handled, Close_Wait_Ms);
+    Restore_Console();
+    return TRUE;
+}
+
+std::vector<std::string> Command_Line_Arguments(int argc, char** argv)
+{
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide)
+        return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i)
+        arguments.push_back(Utf8(wide[i]));
+    LocalFree(wide);
+    return arguments;
+}
+
+void Count_Interrupts(std::atomic<int>* count)
+{
+    interrupts = count;
+    if (!handled)
+        handled = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SetConsoleCtrlHandler(Console_Handler, TRUE);
+}
+
+void Interrupts_Handled()
+{
+    if (handled)
+        SetEvent(handled);
+}

@@ -1,0 +1,92 @@
+#include "port/port_diagnosis.h"
+
+#include "port/port_diagnosis_texts.h"
+#include "port/port_path.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace
+{
+
+std::string Utf8(const wchar_t* text, int length)
+{
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    if (size <= 0)
+        return std::string();
+    std::string bytes(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, length, &bytes[0], size, nullptr, nullptr);
+    return bytes;
+}
+
+// The system's own sentence for an error, in the language Windows speaks to this user (the
+// tool's language choice cannot reach it), without its closing period and line break.
+std::string System_Words(DWORD error)
+{
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string words;
+    if (length > 0 && text)
+        words = Utf8(text, static_cast<int>(length));
+    if (text)
+        LocalFree(text);
+    const std::string full_stop = "\xE3\x80\x82"; // the Chinese one
+    for (;;)
+    {
+        if (!words.empty() && (words.back() == '\n' || words.back() == '\r' ||
+                               words.back() == ' ' || words.back() == '.'))
+            words.pop_back();
+        else if (words.size() >= full_stop.size() &&
+                 words.compare(words.size() - full_stop.size(), full_stop.size(), full_stop) == 0)
+            words.erase(words.size() - full_stop.size());
+        else
+            break;
+    }
+    if (words.empty())
+        words = "error " + std::to_string(error);
+    return words;
+}
+} // namespace
+
+std::string Describe_Open_Failure(const std::string& name, const char* /*port_dir*/, bool chinese)
+{
+    const Diagnosis_Texts& t = chinese ? Chinese_Diagnosis : English_Diagnosis;
+    const std::string path = Port_Path(name);
+    if (path.empty())
+        return Fill_Diagnosis(t.not_a_port, name, std::to_string(Highest_Port_Number()));
+    const std::string where = name + " (" + path + ")";
+
+    const std::wstring wide(path.begin(), path.end());
+    const HANDLE device = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (device == INVALID_HANDLE_VALUE)
+    {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return Fill_Diagnosis(t.no_device, where);
+        // A COM port that exists but will not open is held: the driver grants one handle.
+        if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION)
+            return Fill_Diagnosis(t.held, where);
+        return where + ": " + System_Words(error);
+    }
+    // Something that opens but has no line state is no serial port (under Wine, a COM name
+    // linked to an ordinary file). Otherwise it opens now, so what failed was the setting of
+    // the line (or the port was released in between, which reads the same to the user).
+    DCB settings{};
+    settings.DCBlength = sizeof settings;
+    const bool serial = GetCommState(device, &settings) != 0;
+    CloseHandle(device);
+    return Fill_Diagnosis(serial ? t.refused_settings : t.not_a_terminal, where);
+}
+
+std::string Describe_Open_Failure(const std::string& name, bool chinese)
+{
+    return Describe_Open_Failure(name, nullptr, chinese);
+}

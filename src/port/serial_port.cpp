@@ -1,0 +1,38 @@
+// What every system's serial port shares: closing while another thread may be inside Send or
+// Receive. The system's own parts are in serial_port_posix.cpp and serial_port_win32.cpp.
+#include "port/serial_port.h"
+
+#include <chrono>
+#include <thread>
+
+#include "protocol/internal_failure.h"
+
+void Serial_Port::Close()
+try
+{
+    Close_Port(false);
+}
+P8_INTERNAL_FAILURE
+
+void Serial_Port::Close_After_Sending()
+try
+{
+    Close_Port(true);
+}
+P8_INTERNAL_FAILURE
+
+// A Send or Receive running on another thread is woken and has left the device before it is
+// released, so its handle cannot be reused under it.
+void Serial_Port::Close_Port(bool deliver_output)
+{
+    std::lock_guard<std::mutex> lock(m_transition);
+    if (!m_is_open.exchange(false))
+        return;
+    Raise_Wake();
+    // Each user is past its wait at once, and its transfer ends or is cancelled.
+    while (m_users.load() != 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    Lower_Wake();
+    Release_Handle(deliver_output);
+    m_handle = -1;
+}
