@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Keeps p8r5262-cli's manual page and its usage text in step: every option, command and
-# configuration key that `BINARY --help` names must have its entry in the page, and every
-# entry in the page must be named by `--help`. Any difference fails, and is named.
+# configuration key that `BINARY --help` and `BINARY COMMAND --help` name must have its entry
+# in the page, and every entry in the page must be named by them. Any difference fails, and
+# is named.
 #   packaging/man/check_cli_manual.sh BINARY MANPAGE      (MANPAGE plain or gzip-compressed)
 #
 # The page's entries are the tags of its .TP paragraphs: the first word of each tag under
@@ -29,14 +30,17 @@ if ! run --help >"$work/help"; then
 fi
 
 # --- the usage text ---------------------------------------------------------------------
-# Commands: the lines before "options:" that start with two spaces and a name.
-sed -n '/^options:/q; s/^  \([a-z][a-z-]*\)\( .*\)\{0,1\}$/\1/p' "$work/help" | sort -u >"$work/help.commands"
-# Options: every option named anywhere in the text, plus --help, which produced it.
+# Commands: the names listed under "Commands:".
+awk '/^Commands:/ { on = 1; next } on && /^[^ ]/ { on = 0 } on && /^  [a-z]/ { print $1 }' "$work/help" |
+    sort -u >"$work/help.commands"
+# Every command's own --help, for the options that only it takes.
+while read -r command; do
+    run "$command" --help >>"$work/help.all" || { echo "$0: $binary $command --help failed" >&2; exit 1; }
+done <"$work/help.commands"
+cat "$work/help" >>"$work/help.all"
+# Options: every option named anywhere in those texts.
 {
-    { grep -oE '(^|[^[:alnum:]-])--?[a-z][a-z-]*' "$work/help" || true; } | sed 's/^[^-]*//'
-    echo "--help"
-    # -h counts when it is the same request as --help.
-    if run -h 2>/dev/null | cmp -s - "$work/help"; then echo "-h"; fi
+    { grep -oE '(^|[^[:alnum:]-])--?[a-z][a-z-]*' "$work/help.all" || true; } | sed 's/^[^-]*//'
 } | sort -u >"$work/help.options"
 # Keys: the words after the colon of the "keys ...:" line and on its indented continuation.
 awk '/^keys[^:]*:/ { sub(/^[^:]*:/, ""); on = 1; print; next }

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "cli/cli_config.h"
@@ -52,30 +54,14 @@ enum Exit_Status
 // never taken for the next one. A module's own USB port goes away with the module at once.
 constexpr auto Gone_Silence = std::chrono::seconds(8);
 
-const char* const Usage_Text =
-    "usage: p8r5262-cli [--port COMn] [--ttl] [--log] [--json] COMMAND [ARGS]\n"
-    "  ports                          COM names that can be opened now, one a line\n"
-    "  connect                        check that a module answers\n"
-    "  input                          read the input: prints 0 or 1\n"
-    "  output [on|off]                read the output, or switch it\n"
-    "  trigger                        fire a manual trigger\n"
-    "  read-config [--out FILE]       read the configuration; print it, or save it as JSON\n"
-    "  write-config (--in FILE | --set KEY=VALUE ...) [--repeat]\n"
-    "                                 write a configuration (USB only)\n"
-    "  firmware standard|quick|custom [--repeat]\n"
-    "                                 update the firmware (USB only)\n"
-    "  modes                          the delay-mode catalogue: code and description, a line each\n"
-    "options:\n"
-    "  --port COMn   the port (COM0 to COM49; on Windows up to COM255)\n"
-    "  --ttl         the module's TTL port through an adapter (1500 baud); USB otherwise (115200)\n"
-    "  --log         the traffic log, as the window shows it (on standard output; with --json on\n"
-    "                standard error)\n"
-    "  --json        every result as one JSON object on standard output\n"
-    "  --repeat      production mode: module after module on the same port until Ctrl+C\n"
+// After the options and commands in --help.
+const char* const Help_Footer =
     "keys of --set and of the JSON file: input_polarity output_polarity mode time_base_a delay_a\n"
     "  time_base_c delay_c loop_l clock_calibration\n"
     "Ctrl+C stops a command at once, port closed, exit status 130; write-config and firmware\n"
-    "first finish the module in hand, and a second Ctrl+C stops them at once.\n";
+    "first finish the module in hand, and a second Ctrl+C stops them at once.\n"
+    "Exit status: 0 success, 1 internal failure, 2 bad usage or input (nothing sent), 3 the port,\n"
+    "4 no answer, 5 the module refused, 6 configuration read but not saved, 130 stopped.";
 
 struct Arguments
 {
@@ -85,7 +71,8 @@ struct Arguments
     bool json = false;
     bool repeat = false;
     std::string command;
-    std::vector<std::string> operands;
+    std::string output_state; // output: "on", "off" or empty (read)
+    std::string image;        // firmware: standard, quick or custom
     std::string out_file;
     std::string in_file;
     std::vector<std::string> settings;
@@ -106,7 +93,7 @@ public:
 
 private:
     int Run_Command();
-    // Bad usage (with the usage text) or bad input (without): nothing is sent.
+    // Bad usage (with a pointer to --help) or bad input (without): nothing is sent.
     int Usage_Error(const std::string& message, bool show_usage = true);
     // Reports an operation's outcome. `printed`: the command already printed what it found,
     // so a success says nothing more in text mode. `extra`: members added to the JSON object.
@@ -117,7 +104,9 @@ private:
     int Exit_Of(int32_t code) const;
     std::string Message_Of(int32_t code) const;
     std::string Say(const char* chinese, const char* english) const { return m_chinese ? chinese : english; }
-    bool Parse(const std::vector<std::string>& words);
+    // Fills m_args; false with m_usage_error. Help and the version are printed here (status in
+    // *exit_status).
+    bool Parse(const std::vector<std::string>& words, int* exit_status);
     void Print_Json(const Json& object) const;
     int Run_Operation(uint16_t start, const Config_Parameters& parameters = Config_Parameters());
     int Ports();
@@ -152,7 +141,7 @@ int Cli::Usage_Error(const std::string& message, bool show_usage)
         Print_Json({{"command", m_args.command}, {"exit_status", Exit_Usage}, {"message", message}});
     std::fprintf(stderr, "p8r5262-cli: %s\n", message.c_str());
     if (show_usage && !m_args.json)
-        std::fprintf(stderr, "%s", Usage_Text);
+        std::fprintf(stderr, "%s\n", Say("用法见 p8r5262-cli --help", "see p8r5262-cli --help").c_str());
     return Exit_Usage;
 }
 
@@ -232,69 +221,76 @@ int Cli::Finish(int32_t code, const Json& extra, bool printed)
     return status;
 }
 
-bool Cli::Parse(const std::vector<std::string>& words)
+bool Cli::Parse(const std::vector<std::string>& words, int* exit_status)
 {
-    for (size_t i = 1; i < words.size(); ++i)
+    CLI::App app("p8r5262-cli: the P8R5262 module's operations from the command line", "p8r5262-cli");
+    app.set_version_flag("--version", std::string("p8r5262-cli ") + P8_VERSION);
+    app.get_formatter()->label("SUBCOMMAND", "COMMAND");
+    // Options may come before or after the command.
+    app.fallthrough();
+    app.require_subcommand(1);
+    app.add_option("--port", m_args.port, "the port (COM0 to COM49; on Windows up to COM255)")->type_name("COMn");
+    app.add_flag("--ttl", m_args.ttl, "the module's TTL port through an adapter (1500 baud); USB otherwise (115200)");
+    app.add_flag("--log", m_args.log,
+                 "the traffic log, as the window shows it (on standard output; with --json on standard error)");
+    app.add_flag("--json", m_args.json, "every result as one JSON object on standard output");
+    app.add_flag("--repeat", m_args.repeat,
+                 "with write-config and firmware: module after module on the same port until Ctrl+C");
+
+    app.add_subcommand("ports", "COM names that can be opened now, one a line");
+    app.add_subcommand("connect", "check that a module answers");
+    app.add_subcommand("input", "read the input: prints 0 or 1");
+    app.add_subcommand("output", "read the output, or switch it")
+        ->add_option("state", m_args.output_state, "on or off; none reads the output")
+        ->check(CLI::IsMember({"on", "off"}));
+    app.add_subcommand("trigger", "fire a manual trigger");
+    app.add_subcommand("read-config", "read the configuration; print it, or save it as JSON")
+        ->add_option("--out", m_args.out_file, "save the configuration to FILE as JSON")
+        ->type_name("FILE");
+    CLI::App* write = app.add_subcommand("write-config", "write a configuration (USB only)");
+    write->add_option("--in", m_args.in_file, "the configuration to write, a JSON object")->type_name("FILE");
+    write->add_option("--set", m_args.settings, "one value to write (the others as a fresh window shows them)")
+        ->type_name("KEY=VALUE");
+    app.add_subcommand("firmware", "update the firmware (USB only)")
+        ->add_option("image", m_args.image, "standard, quick or custom")
+        ->required()
+        ->check(CLI::IsMember({"standard", "quick", "custom"}));
+    app.add_subcommand("modes", "the delay-mode catalogue: code and description, a line each");
+    for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
+        command->group("Commands");
+    // After the commands were added, so that their own help does not repeat it.
+    app.footer(Help_Footer);
+
+    std::vector<const char*> argv;
+    for (const std::string& word : words)
+        argv.push_back(word.c_str());
+    try
     {
-        const std::string& word = words[i];
-        auto value_of = [&](std::string* value) {
-            if (i + 1 >= words.size())
-            {
-                m_usage_error = word + Say(" 需要一个值", " needs a value");
-                return false;
-            }
-            *value = words[++i];
-            return true;
-        };
-        if (word == "--port")
+        app.parse(static_cast<int>(argv.size()), argv.data());
+    }
+    catch (const CLI::ParseError& error)
+    {
+        // --help (of the tool or of a command) and --version.
+        if (error.get_exit_code() == 0)
         {
-            if (!value_of(&m_args.port))
-                return false;
-        }
-        else if (word == "--ttl")
-            m_args.ttl = true;
-        else if (word == "--log")
-            m_args.log = true;
-        else if (word == "--json")
-            m_args.json = true;
-        else if (word == "--repeat")
-            m_args.repeat = true;
-        else if (word == "--out")
-        {
-            if (!value_of(&m_args.out_file))
-                return false;
-        }
-        else if (word == "--in")
-        {
-            if (!value_of(&m_args.in_file))
-                return false;
-        }
-        else if (word == "--set")
-        {
-            std::string setting;
-            if (!value_of(&setting))
-                return false;
-            m_args.settings.push_back(setting);
-        }
-        else if (word == "-h" || word == "--help")
-        {
-            m_args.command = "help";
-        }
-        else if (word.size() > 1 && word[0] == '-')
-        {
-            m_usage_error = Say("未知的选项 ", "unknown option ") + word;
+            std::ostringstream text;
+            app.exit(error, text, text);
+            std::printf("%s", text.str().c_str());
+            *exit_status = Exit_Success;
             return false;
         }
-        else if (m_args.command.empty())
-            m_args.command = word;
-        else
-            m_args.operands.push_back(word);
-    }
-    if (m_args.command.empty())
-    {
-        m_usage_error = Say("缺少命令", "no command given");
+        if (!app.get_subcommands().empty())
+            m_args.command = app.get_subcommands().front()->get_name();
+        const std::vector<std::string> left = app.remaining();
+        if (m_args.command.empty() && dynamic_cast<const CLI::RequiredError*>(&error))
+            m_usage_error = left.empty() ? Say("缺少命令", "no command given")
+                                         : Say("未知的命令：", "unknown command: ") + left.front();
+        else // the parser's own words name what is wrong; in Chinese after a Chinese lead
+            m_usage_error = Say("命令行有误：", "") + error.what();
+        *exit_status = Usage_Error(m_usage_error);
         return false;
     }
+    m_args.command = app.get_subcommands().front()->get_name();
     return true;
 }
 
@@ -306,8 +302,9 @@ int Cli::Main(const std::vector<std::string>& words)
         m_args.json = m_args.json || words[i] == "--json";
     try
     {
-        if (!Parse(words))
-            return Usage_Error(m_usage_error);
+        int exit_status = Exit_Success;
+        if (!Parse(words, &exit_status))
+            return exit_status;
         return Run_Command();
     }
     catch (const std::exception& failure)
@@ -319,16 +316,8 @@ int Cli::Main(const std::vector<std::string>& words)
 int Cli::Run_Command()
 {
     const std::string& command = m_args.command;
-    if (command == "help")
-    {
-        std::printf("%s", Usage_Text);
-        return Exit_Success;
-    }
-    auto no_operands = [&] { return m_args.operands.empty(); };
-    const bool config_options = !m_args.in_file.empty() || !m_args.settings.empty();
-    if ((!m_args.out_file.empty() && command != "read-config") || (config_options && command != "write-config") ||
-        (m_args.repeat && command != "write-config" && command != "firmware"))
-        return Usage_Error(Say("选项不适用于此命令", "an option does not go with this command"));
+    if (m_args.repeat && command != "write-config" && command != "firmware")
+        return Usage_Error(Say("--repeat 只用于 write-config 和 firmware", "--repeat goes with write-config and firmware only"));
 
     // Ctrl+C stops a command that writes nothing at once. One that writes a module finishes the
     // module in hand first (a half-written module is worse than a late exit); a second Ctrl+C
@@ -336,9 +325,9 @@ int Cli::Run_Command()
     const bool writes_modules = command == "write-config" || command == "firmware";
     Count_Interrupts(&m_interrupts);
     if (command == "ports")
-        return no_operands() ? Ports() : Usage_Error(Say("多余的参数", "too many arguments"));
+        return Ports();
     if (command == "modes")
-        return no_operands() ? Modes() : Usage_Error(Say("多余的参数", "too many arguments"));
+        return Modes();
 
     Cli_Host::Options options;
     options.chinese = m_chinese;
@@ -355,11 +344,11 @@ int Cli::Run_Command()
     }
     m_host = std::make_unique<Cli_Host>(options);
 
-    if (command == "connect" && no_operands())
+    if (command == "connect")
         return Run_Operation(START_CONNECT);
-    if (command == "trigger" && no_operands())
+    if (command == "trigger")
         return Run_Operation(START_TRIGGER);
-    if (command == "input" && no_operands())
+    if (command == "input")
     {
         const int32_t code = m_host->Run(START_READ_INPUT, m_args.port, m_args.ttl ? 1500 : 115200);
         if (code != 4)
@@ -371,13 +360,11 @@ int Cli::Run_Command()
     }
     if (command == "output")
     {
-        if (m_args.operands.size() == 1 && (m_args.operands[0] == "on" || m_args.operands[0] == "off"))
+        if (!m_args.output_state.empty())
         {
-            m_host->Set_Output_State(m_args.operands[0] == "on" ? '1' : '0');
+            m_host->Set_Output_State(m_args.output_state == "on" ? '1' : '0');
             return Run_Operation(START_WRITE_OUTPUT);
         }
-        if (!no_operands())
-            return Usage_Error(Say("output 只接受 on 或 off", "output takes on or off"));
         const int32_t code = m_host->Run(START_READ_OUTPUT, m_args.port, m_args.ttl ? 1500 : 115200);
         if (code != 3)
             return Finish(code);
@@ -386,9 +373,9 @@ int Cli::Run_Command()
             std::printf("%d\n", state);
         return Finish(code, {{"output", state}}, true);
     }
-    if (command == "read-config" && no_operands())
+    if (command == "read-config")
         return Read_Config();
-    if (command == "write-config" && no_operands())
+    if (command == "write-config")
     {
         if (m_args.in_file.empty() == m_args.settings.empty())
             return Usage_Error(Say("write-config 需要 --in FILE 或 --set KEY=VALUE（二选一）",
@@ -412,22 +399,15 @@ int Cli::Run_Command()
             return Usage_Error(error, false);
         return Write_Or_Update(START_WRITE_CONFIGS, Config_Parameters_Of(config));
     }
-    if (command == "firmware" && m_args.operands.size() == 1)
+    // firmware: the parser let only the three images through.
+    if (m_args.image == "custom")
     {
-        const std::string& image = m_args.operands[0];
-        if (image == "standard")
-            return Write_Or_Update(START_STANDARD_FIRMWARE, Config_Parameters());
-        if (image == "quick")
-            return Write_Or_Update(START_QUICK_FIRMWARE, Config_Parameters());
-        if (image == "custom")
-        {
-            // The window asks for the custom image's version number; 58317 is the only one.
-            m_host->Set_Custom_Version(58317);
-            return Write_Or_Update(START_CUSTOM_FIRMWARE, Config_Parameters());
-        }
-        return Usage_Error(Say("firmware 只接受 standard、quick 或 custom", "firmware takes standard, quick or custom"));
+        // The window asks for the custom image's version number; 58317 is the only one.
+        m_host->Set_Custom_Version(58317);
+        return Write_Or_Update(START_CUSTOM_FIRMWARE, Config_Parameters());
     }
-    return Usage_Error(Say("未知的命令或参数：", "unknown command or arguments: ") + command);
+    return Write_Or_Update(m_args.image == "quick" ? START_QUICK_FIRMWARE : START_STANDARD_FIRMWARE,
+                           Config_Parameters());
 }
 
 int Cli::Run_Operation(uint16_t start, const Config_Parameters& parameters)

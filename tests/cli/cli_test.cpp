@@ -332,6 +332,29 @@ TEST_F(Cli_Test, ModesListsTheCatalogue)
     EXPECT_NE(o.out.find("\n4301\tTrigger on any edge"), std::string::npos);
 }
 
+// --help of the tool and of each command, and --version: printed, status 0, no port touched.
+TEST_F(Cli_Test, HelpAndVersion)
+{
+    Outcome o = Run({"--version"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, std::string("p8r5262-cli ") + P8_VERSION + "\n");
+
+    o = Run({"--help"});
+    EXPECT_EQ(o.status, 0);
+    for (const char* command : {"ports", "connect", "input", "output", "trigger", "read-config", "write-config",
+                                "firmware", "modes"})
+        EXPECT_NE(o.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+
+    // A command's own help names its own options, not another's.
+    o = Run({"--port", "COM1", "write-config", "--help"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_NE(o.out.find("Usage: p8r5262-cli write-config"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("--in FILE"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("--set KEY=VALUE"), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("--out"), std::string::npos) << o.out;
+    EXPECT_EQ(sim->Request_Count(), 0u);
+}
+
 // ---------------------------------------------------------------- exit statuses
 
 struct Status_Case
@@ -371,8 +394,15 @@ const auto Silent = [](Module_Simulator& m) { m.Set_Silent(true); };
 INSTANTIATE_TEST_SUITE_P(
     Cli_Test, Exit_Status,
     ::testing::Values(
-        Status_Case{"UnknownCommand", {"--port", "COM1", "blink"}, nullptr, 2, "unknown command"},
-        Status_Case{"UnknownOption", {"--fast", "connect"}, nullptr, 2, "unknown option --fast"},
+        Status_Case{"UnknownCommand", {"--port", "COM1", "blink"}, nullptr, 2, "unknown command: blink"},
+        Status_Case{"UnknownOption", {"--fast", "connect"}, nullptr, 2, "not expected: --fast"},
+        Status_Case{"OptionOfAnotherCommand", {"--port", "COM1", "connect", "--out", "x.json"}, nullptr, 2,
+                    "not expected: x.json --out"},
+        Status_Case{"MissingValue", {"connect", "--port"}, nullptr, 2, "--port: 1 required COMn missing"},
+        Status_Case{"NoImage", {"--port", "COM1", "firmware"}, nullptr, 2, "image is required"},
+        Status_Case{"NoSuchImage", {"--port", "COM1", "firmware", "newest"}, nullptr, 2, "newest not in"},
+        Status_Case{"RepeatWithAShortCommand", {"--port", "COM1", "--repeat", "connect"}, nullptr, 2,
+                    "--repeat goes with write-config and firmware only"},
         Status_Case{"UsbOnlyOverTtl", {"--port", "COM1", "--ttl", "firmware", "standard"}, nullptr, 2, "USB only"},
         Status_Case{"NoPort", {"connect"}, nullptr, 3, "Serial port cannot be empty "},
         Status_Case{"NotAComName", {"--port", "com1", "input"}, nullptr, 3, "The serial port number is error"},

@@ -170,4 +170,11 @@ TEST_F(Startup, AdministratorSeesNoWarning)
     EXPECT_FALSE(Find_Window(Main_Title, 20).empty());
     EXPECT_TRUE(Find_Window("^Error$", 0.1).empty());
 }
+// --version is answered before the toolkit starts: no window, and no display needed.
+TEST(Startup_Version, PrintsTheVersionWithoutAWindowOrADisplay)
+{
+    const std::string out = Shell(std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + P8_UTILITY_PATH +
+                                  " --version 2>&1; echo \"status $?\"");
+    EXPECT_EQ(out, std::string("p8r5262-utility ") + P8_VERSION + "\nstatus 0");
+}
 } // namespace

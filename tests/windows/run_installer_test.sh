@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows installer as an administrator runs it without questions: setup.exe /S puts the
-# program and the command-line tool into Program Files and a folder into the Start menu; the
-# uninstaller (/S) takes all of it away again. Under Wine, in WINEPREFIX.
+# program and the command-line tool into Program Files, stripped, and a folder into the Start
+# menu; the uninstaller (/S) takes all of it away again. Under Wine, in WINEPREFIX.
 #
 #   tests/windows/run_installer_test.sh SETUP.exe
 set -euo pipefail
@@ -44,6 +44,14 @@ for file in "${expected_files[@]}"; do
 done
 check "the installed command-line tool runs" bash -c \
     'wine "$1/p8r5262-cli.exe" modes >"$2" 2>&1 </dev/null && [ "$(grep -c "^[0-9][0-9][0-9][0-9]" "$2")" -eq 105 ]' \
+    _ "$folder" "$log"
+for program in p8r5262-utility p8r5262-cli; do
+    check "$program.exe is installed stripped, its symbols beside the build" bash -c \
+        '! x86_64-w64-mingw32-objdump -h "$1/$2.exe" | grep -q "\.debug_info" &&
+         x86_64-w64-mingw32-objdump -h "$3/$2.exe.debug" | grep -q "\.debug_info"' _ "$folder" "$program" "$(dirname "$setup")"
+done
+check "the installed program answers --version without a window" bash -c \
+    'wine "$1/p8r5262-utility.exe" --version >"$2" 2>&1 </dev/null && grep -q "^p8r5262-utility [0-9]" "$2"' \
     _ "$folder" "$log"
 check "registered with Windows" bash -c \
     'wine reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\P8R5262 Utility" \

@@ -1,8 +1,8 @@
 # Sourced by run.sh and test.sh: installs the Debian packages the project needs, once.
 # Works as root (CI) or through sudo; asks nothing (no stdin in CI).
 
-P8_PACKAGES=(g++ cmake make libwxgtk3.2-dev libgtk-3-dev libgtest-dev nlohmann-json3-dev xvfb xauth
-             xdotool fonts-wqy-microhei faketime)
+P8_PACKAGES=(g++ cmake make libwxgtk3.2-dev libgtk-3-dev libgtest-dev nlohmann-json3-dev libcli11-dev
+             xvfb xauth xdotool fonts-wqy-microhei faketime)
 
 p8_missing_packages() {
     local missing=() package

@@ -12,7 +12,7 @@
 # its window buttons, check marks and menus with its own fonts (fonts-wine, only recommended)
 # and needs X libraries that it loads at run time.
 P8_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
-    libz-mingw-w64-dev nlohmann-json3-dev wine wine64 fonts-wine nsis dpkg-dev googletest cmake make xvfb xauth
+    libz-mingw-w64-dev nlohmann-json3-dev libcli11-dev wine wine64 fonts-wine nsis dpkg-dev googletest cmake make xvfb xauth
     fonts-wqy-microhei locales libxrender1 libxi6 libxcursor1 libxrandr2 libxinerama1
     libxfixes3 libxcomposite1)
 P8_MINGW_TRIPLE=x86_64-w64-mingw32
