@@ -251,3 +251,20 @@ Json Config_Json(const Cli_Config& c)
                 {"loop_l", c.loop_l},
                 {"clock_calibration", c.clock_calibration}};
 }
+
+std::string Config_Differences(const Cli_Config& meant, const Cli_Config& read, bool chinese)
+{
+    const Json a = Config_Json(meant);
+    const Json b = Config_Json(read);
+    std::string differences;
+    for (const std::string& key : Config_Keys())
+    {
+        if (a[key] == b[key])
+            continue;
+        // The mode as its code, the numbers as they are.
+        auto text = [](const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); };
+        differences += (differences.empty() ? "" : "; ") +
+                       Say(chinese, "%1 应为 %2，读回 ", "%1 meant %2, read ", key, text(a[key])) + text(b[key]);
+    }
+    return differences;
+}

@@ -54,3 +54,7 @@ Cli_Config Config_Of_Block(const Config_Block& block);
 
 // The object above, its keys in that order.
 Json Config_Json(const Cli_Config& config);
+
+// Every field in which `read` differs from `meant`, as "key meant M, read R", joined with "; ";
+// empty when they agree.
+std::string Config_Differences(const Cli_Config& meant, const Cli_Config& read, bool chinese);

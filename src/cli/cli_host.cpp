@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <mutex>
 #include <thread>
 
 #include "engine/engine_texts.h"
@@ -111,12 +112,17 @@ void Cli_Host::Log_Line(const char* separator, const std::string& body)
 {
     if (!m_options.log)
         return;
-    // The window's "%X" in the C locale it runs with: the time of day as HH:MM:SS.
+    // The window's "%X" in the C locale it runs with: the time of day as HH:MM:SS. localtime
+    // shares one buffer between threads: the stations take turns.
+    static std::mutex clock_mutex;
     char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::strftime(stamp, sizeof stamp, "%X", std::localtime(&now)); // this thread only
+    {
+        std::lock_guard<std::mutex> lock(clock_mutex);
+        const std::time_t now = std::time(nullptr);
+        std::strftime(stamp, sizeof stamp, "%X", std::localtime(&now));
+    }
     End_Progress();
-    std::fprintf(m_options.log, "%s%s%s\n", stamp, separator, body.c_str());
+    std::fprintf(m_options.log, "%s%s%s%s\n", m_options.log_prefix.c_str(), stamp, separator, body.c_str());
     std::fflush(m_options.log);
 }
 
@@ -176,13 +182,29 @@ void Cli_Host::Progress_Range(int range)
     Draw_Progress();
 }
 
+int Cli_Host::Percent() const
+{
+    if (!m_engine.Busy())
+        return 0;
+    const int range = m_progress_range.load() > 0 ? m_progress_range.load() : 100;
+    return std::clamp(m_progress.load(), 0, range) * 100 / range;
+}
+
+Config_Block Cli_Host::Copy_Read(int copy) const
+{
+    const int offset = copy == 1 ? CONFIG_COPY_1_OFFSET : CONFIG_COPY_2_OFFSET;
+    Config_Block block{};
+    std::copy(m_engine.m_work_area + offset, m_engine.m_work_area + offset + CONFIG_BLOCK_SIZE, block.begin());
+    return block;
+}
+
 void Cli_Host::Draw_Progress()
 {
     if (!m_options.progress)
         return;
     // Before the operation sets its range, the window's gauge has its range of 100.
-    const int range = m_progress_range > 0 ? m_progress_range : 100;
-    const int value = std::clamp(m_progress, 0, range);
+    const int range = m_progress_range.load() > 0 ? m_progress_range.load() : 100;
+    const int value = std::clamp(m_progress.load(), 0, range);
     const int filled = value * Bar_Width / range;
     std::fprintf(m_options.progress, "\r[%s%s] %3d%%", std::string(static_cast<size_t>(filled), '#').c_str(),
                  std::string(static_cast<size_t>(Bar_Width - filled), '.').c_str(), value * 100 / range);

@@ -18,6 +18,7 @@ public:
     {
         bool chinese = false;
         FILE* log = nullptr;      // the traffic log lines go here; null: not shown
+        std::string log_prefix;   // before each log line (the station's port when several run)
         FILE* progress = nullptr; // a progress bar is drawn here; null: none
         // Ctrl+C presses so far (null: never stopped). From `interrupts_to_stop` on, the running
         // operation stops at once: no byte more is sent, the port is closed, Run returns
@@ -45,6 +46,10 @@ public:
     int Output_State() const { return m_output_state; } // likewise
     bool Has_Config() const { return m_has_config; }
     const Config_Block& Config() const { return m_config; }
+    // The gauge of the running operation in percent, 0 when none runs; from any thread.
+    int Percent() const;
+    // Copy 1 or 2 of the configuration as the last configuration read found it (valid or not).
+    Config_Block Copy_Read(int copy) const;
     // The internal failure that ended the last operation, in the program's failure notation.
     const std::string& Failure() const { return m_failure; }
     // The user has asked to stop at once.
@@ -93,8 +98,8 @@ private:
     bool m_has_config = false;
     Config_Block m_config{};
     Config_Parameters m_parameters;
-    int m_progress = 0;
-    int m_progress_range = 0;
+    std::atomic<int> m_progress{0};
+    std::atomic<int> m_progress_range{0};
     bool m_progress_shown = false;
     bool m_notice_said = false;
     std::string m_failure;

@@ -1,88 +1,61 @@
-// p8r5262-cli: the window's operations without a window, for batch work and scripts. The
-// same engine, port names and mapping, locale rule and texts as the window.
-//
-//   p8r5262-cli [--port COMn] [--ttl] [--log] [--json] COMMAND [ARGS]
-//
-// Exit status: 0 success; 1 internal failure; 2 bad usage or bad input (nothing sent); 3 the
-// port (empty, not COMn, does not open); 4 no answer (resend limit); 5 the module refused (not
-// initialised, wrong model, did not come back); 6 the configuration was read but its file
-// could not be written (it is printed instead); 130 stopped with Ctrl+C.
+// p8r5262-cli: the window's operations without a window, for batch work, scripts and
+// production lines. The same engine, port names and mapping, locale rule and texts as the
+// window. The exit statuses are in cli/outcome.h and in the help's footer.
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
-#include "platform/console.h"
-#include "platform/platform.h"
 #include "cli/cli_config.h"
 #include "cli/cli_host.h"
 #include "cli/json_line.h"
-#include "engine/engine_texts.h"
-#include "protocol/delay_modes.h"
-#include "protocol/frames.h"
+#include "cli/outcome.h"
+#include "cli/production.h"
+#include "platform/console.h"
+#include "platform/platform.h"
+#include "platform/record_file.h"
 #include "port/port_diagnosis.h"
 #include "port/port_probe.h"
+#include "protocol/delay_modes.h"
 
 namespace
 {
 namespace fs = std::filesystem;
 
-enum Exit_Status
-{
-    Exit_Success = 0,
-    Exit_Internal = 1,
-    Exit_Usage = 2,
-    Exit_Port = 3,
-    Exit_No_Answer = 4,
-    Exit_Refused = 5,
-    Exit_Not_Saved = 6,
-    Exit_Stopped = 130, // as a shell reports a program that Ctrl+C ended
-};
-
-// How long a module may stay silent on a port that stays (an adapter's, a built-in one)
-// before it counts as taken away: well beyond a module's restart (about 1 s) and the tool's
-// reconnect after it (2 to 3 s), so that a finished module that is slow to answer again is
-// never taken for the next one. A module's own USB port goes away with the module at once.
-constexpr auto Gone_Silence = std::chrono::seconds(8);
-
 // After the options and commands in --help.
 const char* const Help_Footer =
     "keys of --set and of the JSON file: input_polarity output_polarity mode time_base_a delay_a\n"
     "  time_base_c delay_c loop_l clock_calibration\n"
+    "Several --port (up to 16) with write-config and firmware: a station each, all at once.\n"
     "Ctrl+C stops a command at once, port closed, exit status 130; write-config and firmware\n"
     "first finish the module in hand, and a second Ctrl+C stops them at once.\n"
     "Exit status: 0 success, 1 internal failure, 2 bad usage or input (nothing sent), 3 the port,\n"
-    "4 no answer, 5 the module refused, 6 configuration read but not saved, 130 stopped.";
+    "4 no answer, 5 the module refused, 6 not saved (configuration file or record), 7 verify\n"
+    "failed, 130 stopped; with several stations the highest of theirs.";
 
 struct Arguments
 {
-    std::string port;
+    std::vector<std::string> ports;
     bool ttl = false;
     bool log = false;
     bool json = false;
     bool repeat = false;
+    std::string record_file;
     std::string command;
     std::string output_state; // output: "on", "off" or empty (read)
     std::string image;        // firmware: standard, quick or custom
     std::string out_file;
     std::string in_file;
     std::vector<std::string> settings;
-};
-
-enum class Presence
-{
-    Absent,  // the port itself is gone
-    Silent,  // the port is there, no module answers on it
-    Answers, // a module answers
+    bool verify = false;
 };
 
 class Cli
@@ -98,28 +71,23 @@ private:
     // Reports an operation's outcome. `printed`: the command already printed what it found,
     // so a success says nothing more in text mode. `extra`: members added to the JSON object.
     int Finish(int32_t code, const Json& extra = Json::object(), bool printed = false);
+    // The one module of write-config or firmware on one port, reported as Finish does.
+    int Report_Module(const Module_Outcome& outcome);
+    int Report(int32_t code, int status, const std::string& message, const Json& extra, bool printed);
     // The user stopped the command: it says so and ends with status 130.
     int Stopped();
     int Internal_Failure(const std::string& message);
-    int Exit_Of(int32_t code) const;
-    std::string Message_Of(int32_t code) const;
-    std::string Say(const char* chinese, const char* english) const { return m_chinese ? chinese : english; }
+    std::string Say(const char* chinese, const char* english) const { return ::Say(m_chinese, chinese, english); }
     // Fills m_args; false with m_usage_error. Help and the version are printed here (status in
     // *exit_status).
     bool Parse(const std::vector<std::string>& words, int* exit_status);
     void Print_Json(const Json& object) const;
-    int Run_Operation(uint16_t start, const Config_Parameters& parameters = Config_Parameters());
+    const std::string& Port() const;
+    int Run_Operation(uint16_t start);
     int Ports();
     int Modes();
     int Read_Config();
-    int Write_Or_Update(uint16_t start, const Config_Parameters& parameters);
-    int Repeat(uint16_t start, const Config_Parameters& parameters);
-    bool Module_Answers();
-    Presence Probe_Module();
-    void Wait_Until_Taken_Away();
-    // Sleeps up to ms, less when the user presses Ctrl+C.
-    void Pause_Unless_Interrupted(int ms);
-    bool Interrupted() const { return m_interrupts.load() > 0; }
+    int Write_Or_Update(Station_Job job);
     void Print_Config(const Cli_Config& config);
 
     const bool m_chinese;
@@ -133,6 +101,12 @@ void Cli::Print_Json(const Json& object) const
 {
     std::printf("%s\n", Json_Line(object).c_str());
     std::fflush(stdout);
+}
+
+const std::string& Cli::Port() const
+{
+    static const std::string none;
+    return m_args.ports.empty() ? none : m_args.ports.front();
 }
 
 int Cli::Usage_Error(const std::string& message, bool show_usage)
@@ -149,8 +123,7 @@ int Cli::Stopped()
 {
     const std::string message = Say("已停止", "stopped");
     if (m_args.json)
-        Print_Json({{"command", m_args.command}, {"port", m_args.port}, {"message", message},
-                    {"exit_status", Exit_Stopped}});
+        Print_Json({{"command", m_args.command}, {"port", Port()}, {"message", message}, {"exit_status", Exit_Stopped}});
     std::fprintf(stderr, "p8r5262-cli: %s\n", message.c_str());
     return Exit_Stopped;
 }
@@ -158,37 +131,11 @@ int Cli::Stopped()
 int Cli::Internal_Failure(const std::string& message)
 {
     if (m_args.json)
-        Print_Json({{"command", m_args.command}, {"port", m_args.port}, {"message", message},
-                    {"exit_status", Exit_Internal}});
+        Print_Json({{"command", m_args.command}, {"port", Port()}, {"message", message}, {"exit_status", Exit_Internal}});
     std::fprintf(stderr, "p8r5262-cli: %s\n", message.c_str());
     return Exit_Internal;
 }
 
-int Cli::Exit_Of(int32_t code) const
-{
-    if (code > 0)
-        return Exit_Success;
-    switch (code)
-    {
-    case -2:
-    case -3:
-    case -200: return Exit_Port;
-    case -204: return Exit_No_Answer;
-    case -201:
-    case -202:
-    case -203: return Exit_Refused;
-    default: return Exit_Usage; // the configuration checks
-    }
-}
-
-std::string Cli::Message_Of(int32_t code) const
-{
-    const Text_Pair* text = Result_Message(code);
-    return text ? text->In(m_chinese) : std::to_string(code);
-}
-
-// The success text on standard output, or the error on standard error; with --json one object
-// on standard output either way.
 int Cli::Finish(int32_t code, const Json& extra, bool printed)
 {
     if (code == Cli_Host::RESULT_STOPPED)
@@ -197,11 +144,28 @@ int Cli::Finish(int32_t code, const Json& extra, bool printed)
     if (code == 0)
         return Internal_Failure(m_host && !m_host->Failure().empty() ? m_host->Failure()
                                                                      : Say("内部错误", "internal failure"));
-    const int status = Exit_Of(code);
-    const std::string message = Message_Of(code);
+    return Report(code, Exit_Of(code), Message_Of(code, m_chinese), extra, printed);
+}
+
+int Cli::Report_Module(const Module_Outcome& outcome)
+{
+    if (outcome.exit_status == Exit_Stopped)
+        return Stopped();
+    if (outcome.exit_status == Exit_Internal)
+        return Internal_Failure(outcome.message);
+    Json extra = Json::object();
+    if (outcome.read_back)
+        extra["read"] = Config_Json(*outcome.read_back);
+    return Report(outcome.result, outcome.exit_status, outcome.message, extra, false);
+}
+
+// The success text on standard output, or the error on standard error; with --json one object
+// on standard output either way.
+int Cli::Report(int32_t code, int status, const std::string& message, const Json& extra, bool printed)
+{
     if (m_args.json)
     {
-        Json object{{"command", m_args.command}, {"port", m_args.port}, {"result", code}, {"message", message},
+        Json object{{"command", m_args.command}, {"port", Port()}, {"result", code}, {"message", message},
                     {"exit_status", status}};
         for (const auto& [key, value] : extra.items())
             object[key] = value;
@@ -216,7 +180,7 @@ int Cli::Finish(int32_t code, const Json& extra, bool printed)
         // The box of the window says "does not exist or is occupied"; here the system's reason
         // follows.
         if (code == -200)
-            std::fprintf(stderr, "p8r5262-cli: %s\n", Describe_Open_Failure(m_args.port, m_chinese).c_str());
+            std::fprintf(stderr, "p8r5262-cli: %s\n", Describe_Open_Failure(Port(), m_chinese).c_str());
     }
     return status;
 }
@@ -229,13 +193,21 @@ bool Cli::Parse(const std::vector<std::string>& words, int* exit_status)
     // Options may come before or after the command.
     app.fallthrough();
     app.require_subcommand(1);
-    app.add_option("--port", m_args.port, "the port (COM0 to COM49; on Windows up to COM255)")->type_name("COMn");
+    app.add_option("--port", m_args.ports,
+                   "the port (COM0 to COM49; on Windows up to COM255); with write-config and firmware up to 16 "
+                   "times, a station each")
+        ->type_name("COMn")
+        ->allow_extra_args(false);
     app.add_flag("--ttl", m_args.ttl, "the module's TTL port through an adapter (1500 baud); USB otherwise (115200)");
     app.add_flag("--log", m_args.log,
                  "the traffic log, as the window shows it (on standard output; with --json on standard error)");
     app.add_flag("--json", m_args.json, "every result as one JSON object on standard output");
     app.add_flag("--repeat", m_args.repeat,
-                 "with write-config and firmware: module after module on the same port until Ctrl+C");
+                 "with write-config and firmware: module after module on each port until Ctrl+C");
+    app.add_option("--record", m_args.record_file,
+                   "with write-config and firmware: append one JSON line per module to FILE, on the disk "
+                   "before the next module")
+        ->type_name("FILE");
 
     app.add_subcommand("ports", "COM names that can be opened now, one a line");
     app.add_subcommand("connect", "check that a module answers");
@@ -251,6 +223,8 @@ bool Cli::Parse(const std::vector<std::string>& words, int* exit_status)
     write->add_option("--in", m_args.in_file, "the configuration to write, a JSON object")->type_name("FILE");
     write->add_option("--set", m_args.settings, "one value to write (the others as a fresh window shows them)")
         ->type_name("KEY=VALUE");
+    write->add_flag("--verify", m_args.verify,
+                    "read the configuration back and compare every field with what was written");
     app.add_subcommand("firmware", "update the firmware (USB only)")
         ->add_option("image", m_args.image, "standard, quick or custom")
         ->required()
@@ -316,33 +290,31 @@ int Cli::Main(const std::vector<std::string>& words)
 int Cli::Run_Command()
 {
     const std::string& command = m_args.command;
-    if (m_args.repeat && command != "write-config" && command != "firmware")
-        return Usage_Error(Say("--repeat 只用于 write-config 和 firmware", "--repeat goes with write-config and firmware only"));
+    const bool writes_modules = command == "write-config" || command == "firmware";
+    if (!writes_modules && (m_args.repeat || !m_args.record_file.empty() || m_args.ports.size() > 1))
+        return Usage_Error(Say("--repeat、--record 和多个 --port 只用于 write-config 和 firmware",
+                               "--repeat, --record and several --port go with write-config and firmware only"));
 
     // Ctrl+C stops a command that writes nothing at once. One that writes a module finishes the
     // module in hand first (a half-written module is worse than a late exit); a second Ctrl+C
     // stops it at once all the same.
-    const bool writes_modules = command == "write-config" || command == "firmware";
     Count_Interrupts(&m_interrupts);
     if (command == "ports")
         return Ports();
     if (command == "modes")
         return Modes();
 
-    Cli_Host::Options options;
-    options.chinese = m_chinese;
-    options.log = m_args.log ? (m_args.json ? stderr : stdout) : nullptr;
-    // The long operations draw a progress bar where a person watches, never into a file.
-    if ((command == "read-config" || writes_modules) && Stderr_Is_Terminal())
-        options.progress = stderr;
-    options.interrupts = &m_interrupts;
-    if (writes_modules)
+    if (!writes_modules)
     {
-        options.interrupts_to_stop = 2;
-        options.finishing_notice = "p8r5262-cli: " + Say("正在完成这个模块；再按 Ctrl+C 立即停止",
-                                                         "finishing this module; Ctrl+C again to stop now");
+        Cli_Host::Options options;
+        options.chinese = m_chinese;
+        options.log = m_args.log ? (m_args.json ? stderr : stdout) : nullptr;
+        // The long operations draw a progress bar where a person watches, never into a file.
+        if (command == "read-config" && Stderr_Is_Terminal())
+            options.progress = stderr;
+        options.interrupts = &m_interrupts;
+        m_host = std::make_unique<Cli_Host>(options);
     }
-    m_host = std::make_unique<Cli_Host>(options);
 
     if (command == "connect")
         return Run_Operation(START_CONNECT);
@@ -350,7 +322,7 @@ int Cli::Run_Command()
         return Run_Operation(START_TRIGGER);
     if (command == "input")
     {
-        const int32_t code = m_host->Run(START_READ_INPUT, m_args.port, m_args.ttl ? 1500 : 115200);
+        const int32_t code = m_host->Run(START_READ_INPUT, Port(), m_args.ttl ? 1500 : 115200);
         if (code != 4)
             return Finish(code);
         const int state = m_host->Input_State() - '0';
@@ -365,7 +337,7 @@ int Cli::Run_Command()
             m_host->Set_Output_State(m_args.output_state == "on" ? '1' : '0');
             return Run_Operation(START_WRITE_OUTPUT);
         }
-        const int32_t code = m_host->Run(START_READ_OUTPUT, m_args.port, m_args.ttl ? 1500 : 115200);
+        const int32_t code = m_host->Run(START_READ_OUTPUT, Port(), m_args.ttl ? 1500 : 115200);
         if (code != 3)
             return Finish(code);
         const int state = m_host->Output_State() - '0';
@@ -375,6 +347,10 @@ int Cli::Run_Command()
     }
     if (command == "read-config")
         return Read_Config();
+
+    Station_Job job;
+    job.command = command;
+    job.repeat = m_args.repeat;
     if (command == "write-config")
     {
         if (m_args.in_file.empty() == m_args.settings.empty())
@@ -397,22 +373,25 @@ int Cli::Run_Command()
                 return Usage_Error(error, false);
         if (Check_Config(config, &error, m_chinese) != 0)
             return Usage_Error(error, false);
-        return Write_Or_Update(START_WRITE_CONFIGS, Config_Parameters_Of(config));
+        job.start = START_WRITE_CONFIGS;
+        job.meant = config;
+        job.verify = m_args.verify;
+        return Write_Or_Update(job);
     }
     // firmware: the parser let only the three images through.
+    job.variant = m_args.image;
+    job.start = m_args.image == "custom"  ? START_CUSTOM_FIRMWARE
+                : m_args.image == "quick" ? START_QUICK_FIRMWARE
+                                          : START_STANDARD_FIRMWARE;
+    // The window asks for the custom image's version number; 58317 is the only one.
     if (m_args.image == "custom")
-    {
-        // The window asks for the custom image's version number; 58317 is the only one.
-        m_host->Set_Custom_Version(58317);
-        return Write_Or_Update(START_CUSTOM_FIRMWARE, Config_Parameters());
-    }
-    return Write_Or_Update(m_args.image == "quick" ? START_QUICK_FIRMWARE : START_STANDARD_FIRMWARE,
-                           Config_Parameters());
+        job.custom_version = 58317;
+    return Write_Or_Update(job);
 }
 
-int Cli::Run_Operation(uint16_t start, const Config_Parameters& parameters)
+int Cli::Run_Operation(uint16_t start)
 {
-    return Finish(m_host->Run(start, m_args.port, m_args.ttl ? 1500 : 115200, parameters));
+    return Finish(m_host->Run(start, Port(), m_args.ttl ? 1500 : 115200));
 }
 
 int Cli::Ports()
@@ -420,7 +399,7 @@ int Cli::Ports()
     std::vector<std::string> ports;
     for (const std::string& port : Probe_Ports())
     {
-        if (Interrupted())
+        if (m_interrupts.load() > 0)
             return Stopped();
         ports.push_back(port);
     }
@@ -488,7 +467,7 @@ int Cli::Read_Config()
     const fs::path out_file = fs::u8path(m_args.out_file);
     if (!m_args.out_file.empty() && !Can_Write_File(out_file))
         return Usage_Error(Say("无法写入文件 ", "cannot write the file ") + m_args.out_file, false);
-    const int32_t code = m_host->Run(START_READ_CONFIGS, m_args.port, 115200);
+    const int32_t code = m_host->Run(START_READ_CONFIGS, Port(), 115200);
     if (code != 6 || !m_host->Has_Config())
         return Finish(code);
     const Cli_Config config = Config_Of_Block(m_host->Config());
@@ -513,136 +492,50 @@ int Cli::Read_Config()
         return Exit_Not_Saved;
     }
     if (!m_args.json)
-        std::printf("%s\n", Message_Of(code).c_str());
+        std::printf("%s\n", Message_Of(code, m_chinese).c_str());
     else
         std::printf("%s\n", json.c_str());
     return Exit_Success;
 }
 
-int Cli::Write_Or_Update(uint16_t start, const Config_Parameters& parameters)
+int Cli::Write_Or_Update(Station_Job job)
 {
     if (m_args.ttl)
         return Usage_Error(Say("配置和固件只能经 USB 写入（不加 --ttl）",
                                "configuration and firmware are written over USB only (without --ttl)"));
-    // The window's port check comes before anything waits for a module.
-    if (m_args.port.empty())
-        return Finish(-2);
-    if (m_args.port.compare(0, 3, "COM") != 0)
-        return Finish(-3);
-    if (m_args.repeat)
-        return Repeat(start, parameters);
-    return Finish(m_host->Run(start, m_args.port, 115200, parameters));
-}
-
-void Cli::Pause_Unless_Interrupted(int ms)
-{
-    constexpr int Step_Ms = 50;
-    for (int waited = 0; waited < ms && !Interrupted(); waited += Step_Ms)
-        std::this_thread::sleep_for(std::chrono::milliseconds(Step_Ms));
-}
-
-// A module answers "AT" on the port now (one try, about a second at most).
-bool Cli::Module_Answers()
-{
-    Serial_Port& port = m_host->Port();
-    if (Interrupted() || !port.Open(m_args.port, 115200, 0, 8, 0))
-        return false;
-    uint8_t request[8];
-    const int length = p8::Build_AT_Command(request, 0);
-    port.Send(request, length);
-    bool answered = false;
-    uint8_t reply[256];
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
-    while (!answered && !Interrupted() && std::chrono::steady_clock::now() < deadline)
+    if (m_args.ports.size() > MAX_STATIONS)
+        return Usage_Error(Say("最多 16 个 --port", "at most 16 --port"));
+    // The window's port check, for every port, before anything waits for a module.
+    std::set<std::string> seen;
+    for (const std::string& port : m_args.ports.empty() ? std::vector<std::string>{""} : m_args.ports)
     {
-        if (!port.Wait_Input(50))
-            continue;
-        const int count = port.Receive(reply, sizeof reply);
-        answered = p8::Check_AT_Reply(reply, count) && p8::Match_AT_OK(reply, count);
+        if (port.empty())
+            return Finish(-2);
+        if (port.compare(0, 3, "COM") != 0)
+            return Finish(-3);
+        if (!seen.insert(port).second)
+            return Usage_Error(Say("--port 重复：", "--port given twice: ") + port);
     }
-    port.Close();
-    return answered;
-}
+    // A record that cannot be kept is known before the first byte.
+    Record_File record;
+    if (!m_args.record_file.empty() && !record.Open(m_args.record_file))
+        return Usage_Error(Say("无法打开记录文件 ", "cannot open the record file ") + m_args.record_file, false);
 
-Presence Cli::Probe_Module()
-{
-    if (!Port_Present(m_args.port))
-        return Presence::Absent;
-    return Module_Answers() ? Presence::Answers : Presence::Silent;
-}
-
-// A finished module is gone when its port disappears (its own USB port) or after it has been
-// silent for Gone_Silence in a row (a port that stays). A module that only restarts, or is slow
-// to answer again, is still the same module and is never written twice.
-void Cli::Wait_Until_Taken_Away()
-{
-    auto last_answer = std::chrono::steady_clock::now();
-    while (!Interrupted())
-    {
-        switch (Probe_Module())
-        {
-        case Presence::Absent: return;
-        case Presence::Answers: last_answer = std::chrono::steady_clock::now(); break;
-        case Presence::Silent:
-            if (std::chrono::steady_clock::now() - last_answer >= Gone_Silence)
-                return;
-            break;
-        }
-        Pause_Unless_Interrupted(500);
-    }
-}
-
-int Cli::Repeat(uint16_t start, const Config_Parameters& parameters)
-{
-    int modules = 0;
-    int failed = 0;
-    int last_failure = Exit_Success;
-    bool stopped = false;
-    std::fprintf(stderr, "%s\n", Say("等待模块……（Ctrl+C 结束）", "Waiting for a module... (Ctrl+C ends)").c_str());
-    while (!Interrupted())
-    {
-        // The next module: it answers on the port.
-        if (Probe_Module() != Presence::Answers)
-        {
-            Pause_Unless_Interrupted(500);
-            continue;
-        }
-        ++modules;
-        const int32_t code = m_host->Run(start, m_args.port, 115200, parameters);
-        if (code == Cli_Host::RESULT_STOPPED)
-        {
-            stopped = true;
-            break;
-        }
-        const int status = code == 0 ? Exit_Internal : Exit_Of(code);
-        const std::string message = code == 0 ? m_host->Failure() : Message_Of(code);
-        if (status != Exit_Success)
-        {
-            ++failed;
-            last_failure = status;
-        }
-        if (m_args.json)
-            Print_Json({{"command", m_args.command},
-                        {"port", m_args.port},
-                        {"module", modules},
-                        {"result", code},
-                        {"message", message},
-                        {"exit_status", status}});
-        else
-            std::printf("%d\t%s\t%s\n", modules, status == Exit_Success ? "ok" : "FAILED", message.c_str());
-        std::fflush(stdout);
-        if (Interrupted())
-            break;
-        // Done with it: wait until it is taken away, so that the same module is never written
-        // twice.
-        std::fprintf(stderr, "%s\n", Say("请换下一个模块……", "Next module, please...").c_str());
-        Wait_Until_Taken_Away();
-    }
-    std::fprintf(stderr, "%s %d, %s %d\n", Say("模块数", "modules").c_str(), modules - (stopped ? 1 : 0),
-                 Say("失败", "failed").c_str(), failed);
-    if (stopped)
-        return Stopped();
-    return failed ? last_failure : Exit_Success;
+    Production_Options options;
+    options.ports = m_args.ports;
+    options.job = job;
+    options.json = m_args.json;
+    options.chinese = m_chinese;
+    options.log = m_args.log ? (m_args.json ? stderr : stdout) : nullptr;
+    // One module draws the single command's bar; stations a line each, redrawn in place.
+    options.progress = m_args.ports.size() == 1 && !job.repeat ? Stderr_Is_Terminal() : Stderr_Moves_Cursor();
+    options.record = m_args.record_file.empty() ? nullptr : &record;
+    options.interrupts = &m_interrupts;
+    // One module on one port is reported as a single command is.
+    if (!job.repeat && m_args.ports.size() == 1)
+        options.report_single = [this](const Module_Outcome& outcome) { return Report_Module(outcome); };
+    Production production(options);
+    return production.Run();
 }
 } // namespace
 

@@ -27,6 +27,13 @@ enum : int
     TASK_FIRMWARE = 5,
 };
 
+// Where the configuration copies read back stand in the work area.
+enum : int
+{
+    CONFIG_COPY_1_OFFSET = 10,
+    CONFIG_COPY_2_OFFSET = 30,
+};
+
 // Starting task words, one per button.
 enum : uint16_t
 {

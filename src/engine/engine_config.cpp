@@ -33,8 +33,9 @@ constexpr int Copy_Validity = 4; // bit 0 copy 1, bit 1 copy 2
 constexpr int Merge_Check = 5;
 // 1 while the read-back is over and the host's parameters are awaited.
 constexpr int Awaiting_Parameters = 6;
-constexpr int Copy_1_Offset = 10;
-constexpr int Copy_2_Offset = Copy_1_Offset + CONFIG_BLOCK_SIZE;
+constexpr int Copy_1_Offset = CONFIG_COPY_1_OFFSET;
+constexpr int Copy_2_Offset = CONFIG_COPY_2_OFFSET;
+static_assert(Copy_2_Offset == Copy_1_Offset + CONFIG_BLOCK_SIZE, "the copies follow each other");
 
 // Command indexes.
 constexpr uint8_t Index_Identify = 0;

@@ -8,9 +8,13 @@
 
 // Standard error is a terminal (a progress bar makes sense there, not in a file or a pipe).
 bool Stderr_Is_Terminal();
+// ... and one that takes the cursor up again (the ANSI sequences a line per station needs to
+// be redrawn): POSIX, a terminal other than "dumb"; Windows, a console that understands them.
+bool Stderr_Moves_Cursor();
 
-// Makes the console show UTF-8 text (the Chinese messages) where it does not by default;
-// Restore_Console puts back what was there before, for the programs that use the console next.
+// Makes the console show UTF-8 text (the Chinese messages) and, on Windows, take the ANSI
+// sequences of the progress lines; Restore_Console puts back what was there before, for the
+// programs that use the console next.
 void Prepare_Console();
 void Restore_Console();
 

@@ -1,6 +1,8 @@
 #include "platform/console.h"
 
 #include <csignal>
+#include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 namespace
@@ -17,6 +19,12 @@ extern "C" void Count_Interrupt(int)
 bool Stderr_Is_Terminal()
 {
     return isatty(STDERR_FILENO) != 0;
+}
+
+bool Stderr_Moves_Cursor()
+{
+    const char* terminal = std::getenv("TERM");
+    return Stderr_Is_Terminal() && terminal && *terminal && std::string(terminal) != "dumb";
 }
 
 void Prepare_Console()

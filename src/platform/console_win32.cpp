@@ -7,6 +7,10 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
+
 namespace
 {
 std::atomic<int>* interrupts = nullptr;
@@ -14,6 +18,9 @@ std::atomic<int>* interrupts = nullptr;
 HANDLE handled = nullptr;
 // The console's output code page before Prepare_Console; 0 when it was not changed.
 UINT saved_output_code_page = 0;
+// Standard error's console mode before Prepare_Console, when it was changed.
+DWORD saved_error_mode = 0;
+bool error_mode_changed = false;
 // The system ends the program 5 s after a close event; the port is closed well before.
 constexpr DWORD Close_Wait_Ms = 4000;
 
@@ -39,17 +46,35 @@ bool Stderr_Is_Terminal()
     return _isatty(_fileno(stderr)) != 0;
 }
 
+bool Stderr_Moves_Cursor()
+{
+    DWORD mode = 0;
+    return Stderr_Is_Terminal() && GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) &&
+           (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
 void Prepare_Console()
 {
     const UINT current = GetConsoleOutputCP();
     if (current != 0 && current != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
         saved_output_code_page = current;
+    // A console older than Windows 10 refuses: it then gets no redrawn lines.
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(error, &mode) && !(mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
+        SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
+    {
+        saved_error_mode = mode;
+        error_mode_changed = true;
+    }
 }
 
 void Restore_Console()
 {
     if (saved_output_code_page != 0)
         SetConsoleOutputCP(saved_output_code_page);
+    if (error_mode_changed)
+        SetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), saved_error_mode);
 }
 
 int Handle_Console_Event(unsigned long kind)

@@ -246,6 +246,12 @@ void Module_Simulator::Set_Read_Reply_Address(int address)
     m_read_reply_address = address;
 }
 
+void Module_Simulator::Set_Stored_Value(uint8_t address, uint8_t value)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stored_values[address] = value;
+}
+
 void Module_Simulator::Set_Model_Code(uint16_t code)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -661,10 +667,13 @@ std::vector<uint8_t> Module_Simulator::Answer_Frame(const std::vector<uint8_t>& 
                          static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address & 0xFF), value});
     }
     case p8::FRAME_REGISTER_WRITE:
+    {
         if (!m_register_write_reply.empty())
             return m_register_write_reply;
-        m_registers[frame[4]] = frame[5];
+        const auto stored = m_stored_values.find(frame[4]);
+        m_registers[frame[4]] = stored == m_stored_values.end() ? frame[5] : stored->second;
         return frame;
+    }
     case p8::FRAME_ERASE:
         // The loader erases the whole program memory whatever address the request names.
         m_flash.assign(FLASH_SIZE, 0xFF);

@@ -97,6 +97,9 @@ public:
     // Every register read is answered as if it had asked for this register (its address and
     // value); negative answers the register asked for.
     void Set_Read_Reply_Address(int address);
+    // A write to the register (below 0x100) stores this value instead of the one sent, and is
+    // echoed as sent: a module that keeps something else than it was told.
+    void Set_Stored_Value(uint8_t address, uint8_t value);
     // The code the identify reply carries in bytes 4 and 5.
     void Set_Model_Code(uint16_t code);
     // A restart removes the link and the module stays away while this is on; once it is
@@ -185,6 +188,7 @@ private:
     std::string m_at_answer;
     std::vector<uint8_t> m_register_write_reply;
     int m_read_reply_address = -1;
+    std::map<uint8_t, uint8_t> m_stored_values;
     uint16_t m_model_code;
     bool m_no_comeback = false;
     int m_block_echo_limit = -1;

@@ -1,0 +1,68 @@
+#pragma once
+// A production run of write-config or firmware: one station per port (up to 16), each on a
+// thread of its own. One line per module as it finishes on standard output (with --json one
+// JSON object a line), then a summary of each station; a progress line per station on a
+// terminal; a record line per module appended and synced to the record file before that
+// station goes on. The first Ctrl+C lets every station finish the module in hand, the second
+// stops them all at once.
+//
+// One module on one port (no --repeat) is reported the way a single command is, by the
+// caller's `report_single`.
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cli/station.h"
+#include "platform/record_file.h"
+
+constexpr size_t MAX_STATIONS = 16;
+
+struct Production_Options
+{
+    std::vector<std::string> ports;
+    Station_Job job;
+    bool json = false;
+    bool chinese = false;
+    FILE* log = nullptr;          // the traffic log, its lines prefixed with the port
+    bool progress = false;        // draw a progress line per station on standard error
+    Record_File* record = nullptr; // null: no record
+    const std::atomic<int>* interrupts = nullptr;
+    // Set for one module on one port: reports it and returns its exit status.
+    std::function<int(const Module_Outcome&)> report_single;
+};
+
+class Production : public Station_Sink
+{
+public:
+    explicit Production(const Production_Options& options);
+    ~Production() override;
+
+    // Runs every station to its end; the exit status is the highest of the stations' (0 when
+    // every module succeeded, 130 when stopped).
+    int Run();
+
+    bool Module_Done(const Module_Outcome& outcome) override;
+
+private:
+    std::string Say(const char* chinese, const char* english) const;
+    std::string Record_Line(const Module_Outcome& outcome) const;
+    void Print_Summaries();
+    // Terminal only; m_output held.
+    void Draw_Progress();
+    void Erase_Progress();
+    std::string Progress_Line(const Station& station) const;
+
+    const Production_Options m_options;
+    std::vector<std::unique_ptr<Station>> m_stations;
+    // Lines, record and progress come from every station's thread.
+    std::mutex m_output;
+    int m_progress_lines = 0; // drawn on standard error now
+    int m_single_status = 0;
+    bool m_notice_said = false;
+    bool m_record_failed = false;
+};

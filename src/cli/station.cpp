@@ -1,0 +1,202 @@
+#include "cli/station.h"
+
+#include <chrono>
+#include <thread>
+
+#include "cli/outcome.h"
+#include "port/port_probe.h"
+#include "protocol/config_block.h"
+#include "protocol/frames.h"
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+// How long a module may stay silent on a port that stays (an adapter's, a built-in one)
+// before it counts as taken away: well beyond a module's restart (about 1 s) and the tool's
+// reconnect after it (2 to 3 s), so that a finished module that is slow to answer again is
+// never taken for the next one. A module's own USB port goes away with the module at once.
+constexpr auto Gone_Silence = std::chrono::seconds(8);
+constexpr int Probe_Pause_Ms = 500;
+constexpr int32_t Result_Write_Ok = 5;
+constexpr int32_t Result_Read_Ok = 6;
+} // namespace
+
+Station::Station(std::string port, const Station_Job& job, const Cli_Host::Options& options, Station_Sink& sink)
+    : m_port(std::move(port)), m_job(job), m_options(options), m_sink(sink), m_host(options)
+{
+    m_host.Set_Custom_Version(job.custom_version);
+}
+
+std::string Station::Say(const char* chinese, const char* english) const
+{
+    return ::Say(m_options.chinese, chinese, english);
+}
+
+bool Station::Interrupted() const
+{
+    return m_options.interrupts && m_options.interrupts->load() > 0;
+}
+
+void Station::Pause_Unless_Interrupted(int ms)
+{
+    constexpr int Step_Ms = 50;
+    for (int waited = 0; waited < ms && !Interrupted(); waited += Step_Ms)
+        std::this_thread::sleep_for(std::chrono::milliseconds(Step_Ms));
+}
+
+void Station::Run()
+{
+    // Without repeat the module is there already: it is written at once, as a single command.
+    do
+    {
+        m_state = State::Waiting;
+        if (m_job.repeat && Probe_Module() != Presence::Answers)
+        {
+            Pause_Unless_Interrupted(Probe_Pause_Ms);
+            continue;
+        }
+        m_state = State::Working;
+        Module_Outcome outcome = Run_Module();
+        if (outcome.exit_status == Exit_Stopped)
+        {
+            m_stopped = true;
+            break;
+        }
+        ++m_modules;
+        if (outcome.exit_status != Exit_Success)
+        {
+            ++m_failed;
+            m_exit_status = outcome.exit_status;
+        }
+        if (!m_sink.Module_Done(outcome) || !m_job.repeat || Interrupted())
+            break;
+        // Done with it: wait until it is taken away, so that the same module is never written
+        // twice.
+        m_state = State::Take_Away;
+        Wait_Until_Taken_Away();
+    } while (!Interrupted());
+    if (m_stopped)
+        m_exit_status = Exit_Stopped;
+    m_state = State::Finished;
+}
+
+Module_Outcome Station::Run_Module()
+{
+    Module_Outcome outcome;
+    outcome.port = m_port;
+    outcome.module = m_modules.load() + 1;
+    const auto started = Clock::now();
+    const Config_Parameters parameters = m_job.meant ? Config_Parameters_Of(*m_job.meant) : Config_Parameters();
+    outcome.result = m_host.Run(m_job.start, m_port, 115200, parameters);
+    if (outcome.result == Cli_Host::RESULT_STOPPED)
+    {
+        outcome.exit_status = Exit_Stopped;
+        return outcome;
+    }
+    if (outcome.result == 0)
+    {
+        outcome.exit_status = Exit_Internal;
+        outcome.message = m_host.Failure();
+    }
+    else
+    {
+        outcome.exit_status = Exit_Of(outcome.result);
+        outcome.message = Message_Of(outcome.result, m_options.chinese);
+    }
+    if (m_job.verify && outcome.result == Result_Write_Ok)
+    {
+        m_state = State::Verifying;
+        Verify(outcome);
+    }
+    outcome.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    return outcome;
+}
+
+void Station::Verify(Module_Outcome& outcome)
+{
+    const int32_t read = m_host.Run(START_READ_CONFIGS, m_port, 115200);
+    if (read == Cli_Host::RESULT_STOPPED)
+    {
+        outcome.exit_status = Exit_Stopped;
+        return;
+    }
+    // A module that cannot be read back, or holds no valid copy, did not keep what it was sent.
+    if (read != Result_Read_Ok && read != -201)
+    {
+        outcome.result = read;
+        outcome.exit_status = read == 0 ? Exit_Internal : Exit_Of(read);
+        outcome.message = Say("核对时：", "verify: ") + (read == 0 ? m_host.Failure() : Message_Of(read, m_options.chinese));
+        return;
+    }
+    // Both copies: a copy that differs, or whose check sum does not match its bytes, is a
+    // module that stores something else than it was sent.
+    std::string differences;
+    for (int copy = 1; copy <= CONFIG_COPY_COUNT; ++copy)
+    {
+        const Config_Block block = m_host.Copy_Read(copy);
+        const Cli_Config read_back = Config_Of_Block(block);
+        if (copy == 1)
+            outcome.read_back = read_back;
+        std::string wrong = Config_Differences(*m_job.meant, read_back, m_options.chinese);
+        if (!Config_Block_Valid(block))
+            wrong += (wrong.empty() ? "" : "; ") + Say("校验和不符", "check sum does not match");
+        if (!wrong.empty())
+            differences += (differences.empty() ? "" : "; ") + Say("副本 ", "copy ") + std::to_string(copy) + ": " + wrong;
+    }
+    if (differences.empty())
+        return;
+    outcome.exit_status = Exit_Verify_Failed;
+    outcome.message = Say("核对失败：", "Verify failed: ") + differences;
+}
+
+// A module answers "AT" on the port now (one try, about a second at most).
+bool Station::Module_Answers()
+{
+    Serial_Port& port = m_host.Port();
+    if (Interrupted() || !port.Open(m_port, 115200, 0, 8, 0))
+        return false;
+    uint8_t request[p8::AT_COMMAND_MAX_LENGTH];
+    const int length = p8::Build_AT_Command(request, 0);
+    port.Send(request, length);
+    bool answered = false;
+    uint8_t reply[256];
+    const auto deadline = Clock::now() + std::chrono::milliseconds(1000);
+    while (!answered && !Interrupted() && Clock::now() < deadline)
+    {
+        if (!port.Wait_Input(50))
+            continue;
+        const int count = port.Receive(reply, sizeof reply);
+        answered = p8::Check_AT_Reply(reply, count) && p8::Match_AT_OK(reply, count);
+    }
+    port.Close();
+    return answered;
+}
+
+Station::Presence Station::Probe_Module()
+{
+    if (!Port_Present(m_port))
+        return Presence::Absent;
+    return Module_Answers() ? Presence::Answers : Presence::Silent;
+}
+
+// A finished module is gone when its port disappears (its own USB port) or after it has been
+// silent for Gone_Silence in a row (a port that stays). A module that only restarts, or is slow
+// to answer again, is still the same module and is never written twice.
+void Station::Wait_Until_Taken_Away()
+{
+    auto last_answer = Clock::now();
+    while (!Interrupted())
+    {
+        switch (Probe_Module())
+        {
+        case Presence::Absent: return;
+        case Presence::Answers: last_answer = Clock::now(); break;
+        case Presence::Silent:
+            if (Clock::now() - last_answer >= Gone_Silence)
+                return;
+            break;
+        }
+        Pause_Unless_Interrupted(Probe_Pause_Ms);
+    }
+}

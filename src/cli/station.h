@@ -1,0 +1,109 @@
+#pragma once
+// One station of a production run: a port with an engine and a port of its own (a Cli_Host),
+// run on a thread of its own, so that a silent, refused or vanished module on one station
+// never slows or stops another. It writes one module, or with `repeat` module after module:
+// it waits for a module to answer, writes it (and with `verify` reads it back and compares),
+// reports it, waits until it is taken away, and so on.
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "cli/cli_config.h"
+#include "cli/cli_host.h"
+
+// What every station of a run does to its modules.
+struct Station_Job
+{
+    std::string command;           // "write-config" or "firmware"
+    std::string variant;           // the firmware image; empty for a configuration
+    uint16_t start = 0;            // the engine's starting task word
+    int32_t custom_version = 0;    // for the custom firmware image
+    std::optional<Cli_Config> meant; // the configuration to write
+    bool verify = false;           // read the configuration back and compare it
+    bool repeat = false;           // module after module until Ctrl+C
+};
+
+// One module done.
+struct Module_Outcome
+{
+    std::string port;
+    int module = 0;            // the station's count, from 1
+    int32_t result = 0;        // the engine's last result code
+    int exit_status = 0;
+    std::string message;
+    double seconds = 0;        // from the first request to the end, verify included
+    std::optional<Cli_Config> read_back; // with verify, what the module holds (copy 1)
+};
+
+// Where stations report; called from their threads.
+class Station_Sink
+{
+public:
+    virtual ~Station_Sink() = default;
+    // Returns once the outcome is reported (and recorded, when a record is kept): the station
+    // starts its next module only then. False: take no further module (the record could not
+    // be written).
+    virtual bool Module_Done(const Module_Outcome& outcome) = 0;
+};
+
+class Station
+{
+public:
+    enum class State
+    {
+        Waiting,   // for a module to answer
+        Working,   // writing or updating
+        Verifying, // reading back
+        Take_Away, // done; waiting until the module is taken away
+        Finished,
+    };
+
+    // `options` for its host: the language, the log, Ctrl+C (a station stops at the second).
+    Station(std::string port, const Station_Job& job, const Cli_Host::Options& options, Station_Sink& sink);
+    Station(const Station&) = delete;
+    Station& operator=(const Station&) = delete;
+
+    // The station's work, on its own thread; returns when it is done or stopped.
+    void Run();
+
+    const std::string& Port() const { return m_port; }
+    // For the progress lines, from any thread.
+    State Current_State() const { return m_state.load(); }
+    int Percent() const { return m_host.Percent(); }
+    int Modules() const { return m_modules.load(); }
+    int Failed() const { return m_failed.load(); }
+    // Once Run has returned: the worst status of its modules (130 when stopped).
+    int Exit_Status() const { return m_exit_status; }
+    bool Stopped() const { return m_stopped; }
+
+private:
+    enum class Presence
+    {
+        Absent,  // the port itself is gone
+        Silent,  // the port is there, no module answers on it
+        Answers, // a module answers
+    };
+
+    Module_Outcome Run_Module();
+    // The module's configuration read back, compared with what was meant: the verify.
+    void Verify(Module_Outcome& outcome);
+    bool Module_Answers();
+    Presence Probe_Module();
+    void Wait_Until_Taken_Away();
+    void Pause_Unless_Interrupted(int ms);
+    bool Interrupted() const;
+    std::string Say(const char* chinese, const char* english) const;
+
+    const std::string m_port;
+    const Station_Job m_job;
+    const Cli_Host::Options m_options;
+    Station_Sink& m_sink;
+    Cli_Host m_host;
+    std::atomic<State> m_state{State::Waiting};
+    std::atomic<int> m_modules{0};
+    std::atomic<int> m_failed{0};
+    int m_exit_status = 0;
+    bool m_stopped = false;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// A file that lines are appended to, each on the disk before Append returns (written and
+// synced), so that a power cut loses at most the line being written. One implementation per
+// system: record_file_posix.cpp, record_file_win32.cpp.
+
+#include <cstdint>
+#include <string>
+
+class Record_File
+{
+public:
+    Record_File() = default;
+    ~Record_File();
+    Record_File(const Record_File&) = delete;
+    Record_File& operator=(const Record_File&) = delete;
+
+    // Opens the file (a UTF-8 path) for appending, made when missing. False when it cannot be.
+    bool Open(const std::string& path);
+    // Appends the line and a line feed; true once they are on the disk.
+    bool Append(const std::string& line);
+
+private:
+    intptr_t m_handle = -1; // a file descriptor, or a HANDLE on Windows
+};

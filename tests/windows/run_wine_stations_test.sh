@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Two stations of the command-line tool for Windows at once, against two Linux simulators: one
+# module answers, one is silent. COM40 is written, COM41 ends with the resend limit, each with
+# its JSON line and its record line, and the exit status is the higher of the two (4).
+#
+#   tests/windows/run_wine_stations_test.sh P8R5262-CLI.exe P8R5262-SIM
+set -euo pipefail
+cli=$(realpath "$1")
+simulator=$(realpath "$2")
+: "${WINEPREFIX:?WINEPREFIX must name a prepared Wine prefix}"
+export WINEDEBUG=-all
+
+work=$(mktemp -d /tmp/p8-wine-stations.XXXXXX)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+    rm -f "$WINEPREFIX/dosdevices/com40" "$WINEPREFIX/dosdevices/com41"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+for station in "40" "41 --silent"; do
+    read -r port options <<<"$station"
+    # shellcheck disable=SC2086
+    "$simulator" --dir "$work/ports" --port "$port" $options >"$work/simulator-$port.log" 2>&1 </dev/null &
+    pids+=($!)
+done
+for port in 40 41; do
+    for _ in $(seq 100); do [ -e "$work/ports/COM$port" ] && break; sleep 0.05; done
+    [ -e "$work/ports/COM$port" ] || { cat "$work/simulator-$port.log" >&2; exit 1; }
+    ln -sfn "$work/ports/COM$port" "$WINEPREFIX/dosdevices/com$port"
+done
+
+status=0
+timeout 200 wine "$cli" --json --record "Z:${work//\//\\}\\record.jsonl" --port COM40 --port COM41 \
+    write-config --set delay_a=42 >"$work/output.txt" 2>&1 </dev/null || status=$?
+cat "$work/output.txt"
+echo "record:"
+cat "$work/record.jsonl"
+failed=0
+check() { if grep -qF "$2" "$3"; then echo "ok: $1"; else echo "FAILED: $1"; failed=1; fi; }
+[ "$status" -eq 4 ] && echo "ok: exit status 4" || { echo "FAILED: exit status $status, not 4"; failed=1; }
+check "COM40 written" '"port": "COM40", "module": 1, "result": 5, "message": "Write Configs successful", "exit_status": 0' "$work/output.txt"
+check "COM41 silent" '"port": "COM41", "module": 1, "result": -204' "$work/output.txt"
+check "COM40 summary" '"port": "COM40", "modules": 1, "failed": 0, "exit_status": 0' "$work/output.txt"
+check "COM41 summary" '"port": "COM41", "modules": 1, "failed": 1, "exit_status": 4' "$work/output.txt"
+check "COM40 recorded" '"port": "COM40", "module": 1, "command": "write-config"' "$work/record.jsonl"
+check "COM41 recorded" '"port": "COM41", "module": 1, "command": "write-config"' "$work/record.jsonl"
+[ "$(wc -l <"$work/record.jsonl")" -eq 2 ] && echo "ok: two record lines" || { echo "FAILED: record lines"; failed=1; }
+exit $failed
