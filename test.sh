@@ -30,6 +30,9 @@ done
 p8_install_packages "${P8_PACKAGES[@]}"
 
 jobs=$(nproc)
+# Most end-to-end tests wait for the module's time-outs (seconds at a time), not for a core:
+# twice as many side by side as there are cores.
+test_jobs=$((jobs * 2))
 
 run_suite() { # build_dir [cmake options...]
     local dir=$1; shift
@@ -37,7 +40,7 @@ run_suite() { # build_dir [cmake options...]
     cmake --build "$dir" -j"$jobs"
     # One X server for the whole run; tests that drive the keyboard and mouse run alone.
     xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
-        ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300
+        ctest --test-dir "$dir" --output-on-failure -j"$test_jobs" --timeout 300
 }
 
 run_fuzzers() {
@@ -71,7 +74,7 @@ run_tsan_threaded() {
         vanishing_module_e2e_tests message_box_e2e_tests cli_e2e_tests p8r5262-cli
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
         xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
-        ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300 \
+        ctest --test-dir "$dir" --output-on-failure -j"$test_jobs" --timeout 300 \
         -R "Serial_Port_Test|Simulator_Test|Module_Test|Vanishing_Module|Message_Box|Cli_Test|Stations_Test"
 }
 

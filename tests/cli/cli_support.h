@@ -223,11 +223,33 @@ protected:
         return path;
     }
 
+    // The module on COM1 is taken away (its port goes) and a moment later the next one is put on.
+    void Swap_Module()
+    {
+        sim->Stop();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        sim = std::make_unique<Module_Simulator>(dir, 1);
+        ASSERT_TRUE(sim->Start());
+    }
+
     std::string dir;
     std::unique_ptr<Module_Simulator> sim;
 };
 
 // A configuration other than the example, as bytes 0..9 of a copy.
+// What "--set delay_a=N" writes: a fresh window's values with delay A set to N.
+inline Config_Parameters Defaults_With_Delay_A(int delay_a)
+{
+    Config_Parameters p;
+    p.clock_calibration = 50;
+    p.mode_code = 1000;
+    p.time_base_a = 2;
+    p.delay_a = delay_a;
+    p.time_base_c = 2;
+    p.delay_c = 5;
+    return p;
+}
+
 inline Config_Block Copy_With(const Config_Parameters& p)
 {
     Config_Block block = Example_Config_Block();

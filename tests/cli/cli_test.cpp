@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         Status_Case{"NoImage", {"--port", "COM1", "firmware"}, nullptr, 2, "image is required"},
         Status_Case{"NoSuchImage", {"--port", "COM1", "firmware", "newest"}, nullptr, 2, "newest not in"},
         Status_Case{"RepeatWithAShortCommand", {"--port", "COM1", "--repeat", "connect"}, nullptr, 2,
-                    "--repeat goes with write-config and firmware only"},
+                    "--repeat, --record and several --port go with write-config and firmware only"},
         Status_Case{"UsbOnlyOverTtl", {"--port", "COM1", "--ttl", "firmware", "standard"}, nullptr, 2, "USB only"},
         Status_Case{"NoPort", {"connect"}, nullptr, 3, "Serial port cannot be empty "},
         Status_Case{"NotAComName", {"--port", "com1", "input"}, nullptr, 3, "The serial port number is error"},
@@ -328,13 +328,7 @@ TEST_F(Cli_Test, ConfigurationFileWithAByteOrderMarkIsRead)
                                                         "\"clock_calibration\": 50}\r\n");
     const Outcome o = Run({"--port", "COM1", "write-config", "--in", file});
     EXPECT_EQ(o.status, 0) << o.err;
-    Config_Parameters p;
-    p.clock_calibration = 50;
-    p.mode_code = 1000;
-    p.time_base_a = 2;
-    p.delay_a = 42;
-    p.time_base_c = 2;
-    p.delay_c = 5;
+    const Config_Parameters p = Defaults_With_Delay_A(42);
     EXPECT_EQ(sim->Copy(1), Copy_With(p));
 }
 
@@ -533,13 +527,7 @@ TEST_F(Cli_Test, CtrlCLetsAWriteFinishItsModule)
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "Write Configs successful\n");
     EXPECT_NE(o.err.find("finishing this module; Ctrl+C again to stop now"), std::string::npos) << o.err;
-    Config_Parameters p;
-    p.clock_calibration = 50;
-    p.mode_code = 1000;
-    p.time_base_a = 2;
-    p.delay_a = 42;
-    p.time_base_c = 2;
-    p.delay_c = 5;
+    const Config_Parameters p = Defaults_With_Delay_A(42);
     EXPECT_EQ(sim->Copy(1), Copy_With(p));
     EXPECT_FALSE(sim->In_Loader());
 }

@@ -30,13 +30,7 @@ TEST_F(Cli_Test, RepeatWritesModuleAfterModuleAndStopsCleanly)
 {
     Cli_Process line({"--port", "COM1", "--repeat", "write-config", "--set", "delay_a=42"}, dir);
     std::vector<std::unique_ptr<Module_Simulator>> modules;
-    Config_Parameters p;
-    p.clock_calibration = 50;
-    p.mode_code = 1000;
-    p.time_base_a = 2;
-    p.delay_a = 42;
-    p.time_base_c = 2;
-    p.delay_c = 5;
+    const Config_Parameters p = Defaults_With_Delay_A(42);
     for (int module = 1; module <= 3; ++module)
     {
         if (module > 1)
@@ -109,10 +103,7 @@ TEST_P(Repeat_Module_Stays, IsWrittenOnce)
     EXPECT_EQ(line.Lines(), 1);
 
     // Unplugged: the port goes; the next module comes.
-    sim->Stop();
-    std::this_thread::sleep_for(1s);
-    sim = std::make_unique<Module_Simulator>(dir, 1);
-    ASSERT_TRUE(sim->Start());
+    Swap_Module();
     ASSERT_TRUE(Wait_For_Lines(line, 2, 60s)) << line.Err();
     line.Interrupt();
     const Outcome o = line.Wait(15000);
@@ -166,19 +157,6 @@ TEST_F(Cli_Test, RepeatOnAPortThatStaysWaitsForLongSilence)
 }
 
 // ---------------------------------------------------------------- stations
-
-// The parameters of "--set delay_a=42" over a fresh window's values.
-Config_Parameters Delay_A_42()
-{
-    Config_Parameters p;
-    p.clock_calibration = 50;
-    p.mode_code = 1000;
-    p.time_base_a = 2;
-    p.delay_a = 42;
-    p.time_base_c = 2;
-    p.delay_c = 5;
-    return p;
-}
 
 // Cli_Test with more modules, on COM2, COM3, ... of the same port folder.
 class Stations_Test : public Cli_Test
@@ -260,8 +238,8 @@ TEST_F(Stations_Test, EachStationFailsOrSucceedsOnItsOwn)
     EXPECT_EQ(modules["COM1"]["read"]["delay_a"], 42);
     // Written and read back in the time one station takes alone, whatever the others do.
     EXPECT_LT(modules["COM1"]["seconds"].get<double>(), 45.0);
-    EXPECT_EQ(sim->Copy(1), Copy_With(Delay_A_42()));
-    EXPECT_EQ(sim->Copy(2), Copy_With(Delay_A_42()));
+    EXPECT_EQ(sim->Copy(1), Copy_With(Defaults_With_Delay_A(42)));
+    EXPECT_EQ(sim->Copy(2), Copy_With(Defaults_With_Delay_A(42)));
 
     const std::vector<nlohmann::json> lines = Record(record);
     ASSERT_EQ(lines.size(), 4u);
@@ -287,10 +265,7 @@ TEST_F(Stations_Test, RepeatingStationsCountTheirOwnModules)
     Cli_Process run({"--repeat", "--port", "COM1", "--port", "COM2", "firmware", "quick"}, dir);
     ASSERT_TRUE(Wait_For_Lines(run, 2, 60s)) << run.Err();
     // The module on COM1 is replaced; COM2's stays.
-    sim->Stop();
-    std::this_thread::sleep_for(1s);
-    sim = std::make_unique<Module_Simulator>(dir, 1);
-    ASSERT_TRUE(sim->Start());
+    Swap_Module();
     ASSERT_TRUE(Wait_For_Lines(run, 3, 60s)) << run.Err();
     run.Interrupt();
     const Outcome o = run.Wait(15000);
@@ -328,10 +303,7 @@ TEST_F(Stations_Test, TheRecordSurvivesAKillBetweenModules)
     for (int module = 1; module <= 2; ++module)
     {
         ASSERT_TRUE(Wait_For_Lines(run, module, 60s)) << run.Err();
-        sim->Stop();
-        std::this_thread::sleep_for(1s);
-        sim = std::make_unique<Module_Simulator>(dir, 1);
-        ASSERT_TRUE(sim->Start());
+        Swap_Module();
     }
     // The third module is being waited for: the program is killed, no chance to tidy up.
     ASSERT_TRUE(sim->Wait_For_Requests(1, 10s));
@@ -365,8 +337,8 @@ TEST_F(Stations_Test, CtrlCFinishesTheModulesInHandThenStopsAtOnce)
     Outcome o = run.Wait(60000);
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.err.find("finishing the modules in hand; Ctrl+C again to stop now"), std::string::npos) << o.err;
-    EXPECT_EQ(sim->Copy(1), Copy_With(Delay_A_42()));
-    EXPECT_EQ(second.Copy(1), Copy_With(Delay_A_42()));
+    EXPECT_EQ(sim->Copy(1), Copy_With(Defaults_With_Delay_A(42)));
+    EXPECT_EQ(second.Copy(1), Copy_With(Defaults_With_Delay_A(42)));
 
     sim->Set_Silent(true);
     second.Set_Silent(true);
