@@ -509,10 +509,14 @@ int Cli::Write_Or_Update(Station_Job job)
     std::set<std::string> seen;
     for (const std::string& port : m_args.ports.empty() ? std::vector<std::string>{""} : m_args.ports)
     {
-        if (port.empty())
-            return Finish(-2);
-        if (port.compare(0, 3, "COM") != 0)
-            return Finish(-3);
+        if (port.empty() || port.compare(0, 3, "COM") != 0)
+        {
+            const int32_t code = port.empty() ? -2 : -3;
+            if (m_args.ports.size() <= 1)
+                return Finish(code);
+            // Among several, the message names the port it is about.
+            return Report(code, Exit_Of(code), port + ": " + Message_Of(code, m_chinese), {{"port", port}}, false);
+        }
         if (!seen.insert(port).second)
             return Usage_Error(Say("--port 重复：", "--port given twice: ") + port);
     }
