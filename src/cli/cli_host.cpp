@@ -50,7 +50,6 @@ int32_t Cli_Host::Run(uint16_t start, const std::string& port, int baud_rate, co
             End_Progress();
             return RESULT_STOPPED;
         }
-        Notice_Interrupt();
         const bool moved = m_engine.Pass();
         m_pacer.Rest(
             moved, m_port.Is_Open(), [this](int ms) { return m_port.Wait_Input(ms); },
@@ -63,16 +62,6 @@ int32_t Cli_Host::Run(uint16_t start, const std::string& port, int baud_rate, co
 bool Cli_Host::Stop_Requested() const
 {
     return m_options.interrupts && m_options.interrupts->load() >= m_options.interrupts_to_stop;
-}
-
-void Cli_Host::Notice_Interrupt()
-{
-    if (m_notice_said || m_options.finishing_notice.empty() || !m_options.interrupts ||
-        m_options.interrupts->load() == 0)
-        return;
-    m_notice_said = true;
-    End_Progress();
-    std::fprintf(stderr, "%s\n", m_options.finishing_notice.c_str());
 }
 
 long long Cli_Host::Now_Seconds()

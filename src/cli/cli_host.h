@@ -22,11 +22,9 @@ public:
         FILE* progress = nullptr; // a progress bar is drawn here; null: none
         // Ctrl+C presses so far (null: never stopped). From `interrupts_to_stop` on, the running
         // operation stops at once: no byte more is sent, the port is closed, Run returns
-        // RESULT_STOPPED. A press below that number only gets `finishing_notice` said once on
-        // standard error, and the operation goes on.
+        // RESULT_STOPPED. Below that number the operation goes on (its caller says so).
         const std::atomic<int>* interrupts = nullptr;
         int interrupts_to_stop = 1;
-        std::string finishing_notice;
     };
 
     // What Run returns for an operation the user stopped.
@@ -86,8 +84,6 @@ private:
     void Log_Line(const char* separator, const std::string& body);
     void Draw_Progress();
     void End_Progress();
-    // Says the finishing notice once, at the first Ctrl+C that does not stop at once.
-    void Notice_Interrupt();
 
     Options m_options;
     Serial_Port m_port;
@@ -101,7 +97,6 @@ private:
     std::atomic<int> m_progress{0};
     std::atomic<int> m_progress_range{0};
     bool m_progress_shown = false;
-    bool m_notice_said = false;
     std::string m_failure;
     Pass_Pacer m_pacer;
 };
