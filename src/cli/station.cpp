@@ -1,5 +1,6 @@
 #include "cli/station.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -18,6 +19,7 @@ using Clock = std::chrono::steady_clock;
 // never taken for the next one. A module's own USB port goes away with the module at once.
 constexpr auto Gone_Silence = std::chrono::seconds(8);
 constexpr int Probe_Pause_Ms = 500;
+constexpr int Presence_Poll_Ms = 100;
 constexpr int32_t Result_Write_Ok = 5;
 constexpr int32_t Result_Read_Ok = 6;
 } // namespace
@@ -42,7 +44,7 @@ void Station::Pause_Unless_Interrupted(int ms)
 {
     constexpr int Step_Ms = 50;
     for (int waited = 0; waited < ms && !Interrupted(); waited += Step_Ms)
-        std::this_thread::sleep_for(std::chrono::milliseconds(Step_Ms));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(Step_Ms, ms - waited)));
 }
 
 void Station::Run()
@@ -150,53 +152,61 @@ void Station::Verify(Module_Outcome& outcome)
     outcome.message = Say("核对失败：", "Verify failed: ") + differences;
 }
 
-// A module answers "AT" on the port now (one try, about a second at most).
-bool Station::Module_Answers()
-{
-    Serial_Port& port = m_host.Port();
-    if (Interrupted() || !port.Open(m_port, 115200, 0, 8, 0))
-        return false;
-    uint8_t request[p8::AT_COMMAND_MAX_LENGTH];
-    const int length = p8::Build_AT_Command(request, 0);
-    port.Send(request, length);
-    bool answered = false;
-    uint8_t reply[256];
-    const auto deadline = Clock::now() + std::chrono::milliseconds(1000);
-    while (!answered && !Interrupted() && Clock::now() < deadline)
-    {
-        if (!port.Wait_Input(50))
-            continue;
-        const int count = port.Receive(reply, sizeof reply);
-        answered = p8::Check_AT_Reply(reply, count) && p8::Match_AT_OK(reply, count);
-    }
-    port.Close();
-    return answered;
-}
-
+// Whether a module is there: the port is, and a module answers "AT" on it (one try, about a
+// second at most, the port looked at all along: a module unplugged meanwhile is absent).
 Station::Presence Station::Probe_Module()
 {
     if (!Port_Present(m_port))
         return Presence::Absent;
-    return Module_Answers() ? Presence::Answers : Presence::Silent;
+    Serial_Port& port = m_host.Port();
+    if (Interrupted() || !port.Open(m_port, 115200, 0, 8, 0))
+        return Presence::Silent;
+    uint8_t request[p8::AT_COMMAND_MAX_LENGTH];
+    const int length = p8::Build_AT_Command(request, 0);
+    port.Send(request, length);
+    Presence presence = Presence::Silent;
+    uint8_t reply[256];
+    const auto deadline = Clock::now() + std::chrono::milliseconds(1000);
+    while (presence == Presence::Silent && !Interrupted() && Clock::now() < deadline)
+    {
+        if (!Port_Present(m_port))
+            presence = Presence::Absent;
+        else if (port.Wait_Input(Presence_Poll_Ms))
+        {
+            const int count = port.Receive(reply, sizeof reply);
+            if (p8::Check_AT_Reply(reply, count) && p8::Match_AT_OK(reply, count))
+                presence = Presence::Answers;
+        }
+    }
+    port.Close();
+    return presence;
 }
 
-// A finished module is gone when its port disappears (its own USB port) or after it has been
-// silent for Gone_Silence in a row (a port that stays). A module that only restarts, or is slow
-// to answer again, is still the same module and is never written twice.
+// A finished module is gone when its port disappears (its own USB port; looked at every
+// 100 ms, far more often than a module can be unplugged and the next one plugged in) or after
+// it has been silent for Gone_Silence in a row (a port that stays). A module that only
+// restarts, or is slow to answer again, is still the same module and is never written twice.
 void Station::Wait_Until_Taken_Away()
 {
     auto last_answer = Clock::now();
+    auto next_probe = Clock::now();
     while (!Interrupted())
     {
-        switch (Probe_Module())
+        if (!Port_Present(m_port))
+            return;
+        if (Clock::now() >= next_probe)
         {
-        case Presence::Absent: return;
-        case Presence::Answers: last_answer = Clock::now(); break;
-        case Presence::Silent:
-            if (Clock::now() - last_answer >= Gone_Silence)
-                return;
-            break;
+            switch (Probe_Module())
+            {
+            case Presence::Absent: return;
+            case Presence::Answers: last_answer = Clock::now(); break;
+            case Presence::Silent:
+                if (Clock::now() - last_answer >= Gone_Silence)
+                    return;
+                break;
+            }
+            next_probe = Clock::now() + std::chrono::milliseconds(Probe_Pause_Ms);
         }
-        Pause_Unless_Interrupted(Probe_Pause_Ms);
+        Pause_Unless_Interrupted(Presence_Poll_Ms);
     }
 }

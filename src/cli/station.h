@@ -89,7 +89,6 @@ private:
     Module_Outcome Run_Module();
     // The module's configuration read back, compared with what was meant: the verify.
     void Verify(Module_Outcome& outcome);
-    bool Module_Answers();
     Presence Probe_Module();
     void Wait_Until_Taken_Away();
     void Pause_Unless_Interrupted(int ms);

@@ -224,10 +224,10 @@ protected:
     }
 
     // The module on COM1 is taken away (its port goes) and a moment later the next one is put on.
-    void Swap_Module()
+    void Swap_Module(std::chrono::milliseconds away = std::chrono::seconds(1))
     {
         sim->Stop();
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::this_thread::sleep_for(away);
         sim = std::make_unique<Module_Simulator>(dir, 1);
         ASSERT_TRUE(sim->Start());
     }

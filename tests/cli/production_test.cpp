@@ -120,6 +120,21 @@ INSTANTIATE_TEST_SUITE_P(
                       Stays_Case{"SlowToStartItsNewFirmware", {"firmware", "quick"}, 4000ms}),
     [](const ::testing::TestParamInfo<Stays_Case>& info) { return std::string(info.param.name); });
 
+// A quick hand: the next module is plugged in 300 ms after the last was pulled out. The port's
+// absence is caught all the same, and the next module written.
+TEST_F(Cli_Test, RepeatSeesAQuickSwap)
+{
+    Cli_Process line({"--port", "COM1", "--repeat", "firmware", "quick"}, dir);
+    ASSERT_TRUE(Wait_For_Lines(line, 1, 60s)) << line.Err();
+    std::this_thread::sleep_for(1s);
+    Swap_Module(300ms);
+    ASSERT_TRUE(Wait_For_Lines(line, 2, 40s)) << line.Err();
+    line.Interrupt();
+    const Outcome o = line.Wait(15000);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("COM1: modules 2, failed 0"), std::string::npos) << o.err;
+}
+
 // On a port that stays when the module is taken away (an adapter's), a module is gone only
 // after 8 s of silence in a row: a short silence is the same module; after a long one the
 // next module is written.
