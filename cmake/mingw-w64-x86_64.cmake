@@ -33,8 +33,8 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 
 # Debian's /usr/bin/wine picks wine64 when wine32 is absent; WINEPREFIX and WINEDEBUG come
-# from the caller's environment.
+# from the caller's environment. The wrapper hands the output on through a file (see there).
 find_program(P8_WINE_EXECUTABLE NAMES wine wine64)
 if(P8_WINE_EXECUTABLE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${P8_WINE_EXECUTABLE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-emulator.sh ${P8_WINE_EXECUTABLE})
 endif()

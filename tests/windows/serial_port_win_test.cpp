@@ -108,9 +108,12 @@ protected:
         return false;
     }
 
-    // True once the port stops opening: the module has gone to restart.
+    // True once the port stops opening: the module has gone to restart. Each look opens and
+    // closes the port, and both empty the line: a request the module has not read yet would be
+    // lost (one time in ten under Wine), so the module gets the time to read it first.
     bool Wait_Until_Gone(int timeout_ms)
     {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const auto start = Clock::now();
         Serial_Port probe;
         do
