@@ -1,4 +1,5 @@
-# Checks that every source file under src/ includes only what its layer may use:
+# Checks that every source file under src/, the Windows resource script too, includes only
+# what its layer may use:
 #   cmake -DSOURCE_DIR=<checkout> -P cmake/check_layers.cmake
 # A project header ("folder/name.h") must come from the file's own layer or one that its
 # library links, directly or through another (the table below, the same as the
@@ -16,6 +17,7 @@ set(p8_allowed_engine engine protocol)
 set(p8_allowed_window window engine port platform protocol resources)
 set(p8_allowed_cli cli engine port platform protocol)
 set(p8_allowed_app app window engine port platform protocol)
+set(p8_allowed_resources resources)
 set(p8_layers protocol port platform engine window cli app)
 set(p8_wx_layers window app)
 # System interfaces: the serial port and the rest of the system are the port's and platform's.
@@ -26,26 +28,27 @@ set(p8_system_headers windows.h io.h shellapi.h unistd.h fcntl.h termios.h poll.
 set(p8_breaches "")
 file(GLOB p8_folders RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*)
 foreach(folder IN LISTS p8_folders)
-  if(NOT IS_DIRECTORY ${SOURCE_DIR}/src/${folder} OR folder STREQUAL "resources")
+  if(NOT IS_DIRECTORY ${SOURCE_DIR}/src/${folder})
     continue()
   endif()
-  if(NOT folder IN_LIST p8_layers)
+  if(NOT folder IN_LIST p8_layers AND NOT folder STREQUAL "resources")
     string(APPEND p8_breaches "src/${folder}/: a folder that is no layer (add it to cmake/check_layers.cmake)\n")
     continue()
   endif()
-  file(GLOB_RECURSE p8_files ${SOURCE_DIR}/src/${folder}/*.h ${SOURCE_DIR}/src/${folder}/*.cpp)
+  file(GLOB_RECURSE p8_files ${SOURCE_DIR}/src/${folder}/*.h ${SOURCE_DIR}/src/${folder}/*.cpp
+       ${SOURCE_DIR}/src/${folder}/*.rc)
   foreach(path IN LISTS p8_files)
     file(RELATIVE_PATH name ${SOURCE_DIR} ${path})
     file(STRINGS ${path} lines REGEX "^[ \t]*#[ \t]*include")
     foreach(line IN LISTS lines)
-      if(line MATCHES "#[ \t]*include[ \t]*\"([a-z_]+)/")
+      if(line MATCHES "#[ \t]*include[ \t]*[<\"]wx/")
+        if(NOT folder IN_LIST p8_wx_layers)
+          string(APPEND p8_breaches "${name}: ${line} (wx only in ${p8_wx_layers})\n")
+        endif()
+      elseif(line MATCHES "#[ \t]*include[ \t]*\"([a-z_]+)/")
         set(used ${CMAKE_MATCH_1})
         if(NOT used IN_LIST p8_allowed_${folder})
           string(APPEND p8_breaches "${name}: ${line} (${folder}/ may use: ${p8_allowed_${folder}})\n")
-        endif()
-      elseif(line MATCHES "#[ \t]*include[ \t]*<wx/")
-        if(NOT folder IN_LIST p8_wx_layers)
-          string(APPEND p8_breaches "${name}: ${line} (wx only in ${p8_wx_layers})\n")
         endif()
       elseif(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
         if(folder IN_LIST p8_system_free_layers AND CMAKE_MATCH_1 IN_LIST p8_system_headers)
