@@ -24,6 +24,16 @@ constexpr int Resend_Pause_Ms = 100;
 constexpr int32_t Error_Resend_Limit = -204;
 } // namespace
 
+bool Is_Success_Result(int32_t code)
+{
+    return code >= 1 && code <= 8;
+}
+
+bool Is_Status_Result(int32_t code)
+{
+    return code >= 101 && code <= 103;
+}
+
 Engine::Engine(Engine_Host& host) : m_host(host)
 {
 }
@@ -52,6 +62,9 @@ try
         return false;
     m_task_port_name = port_name;
     m_task_baud_rate = baud_rate;
+    // Every operation gets its full sends: counts left by an earlier one (which needed resends
+    // and then succeeded, or was abandoned) must not shorten this one.
+    std::memset(m_retry_counts, 0, sizeof m_retry_counts);
     // Last: the thread running the passes reads the two above once it sees the task word.
     m_command = start;
     return true;
@@ -154,6 +167,12 @@ bool Engine::Time_Expired() const
     return Seconds_Since_Last_Time() * 1000 > 2000;
 }
 
+void Engine::Accept_Reply(int kind)
+{
+    m_retry_counts[kind] = 0;
+    Stamp_Last_Time();
+}
+
 void Engine::Send_Log(const uint8_t* bytes, int count)
 {
     m_host.Send(bytes, count);
@@ -250,7 +269,10 @@ try
         // logged and changes nothing: were it to restart the time-out, a module that keeps
         // answering wrongly would hold the operation for ever.
         if (p8::Check_AT_Reply(bytes, count) && p8::Match_AT_OK(bytes, count))
+        {
+            Accept_Reply(TASK_CONNECT);
             Finish_Task(1);
+        }
         break;
     default:
         break;
@@ -287,10 +309,12 @@ try
         const int state = p8::Match_AT_Output_State(bytes, count);
         if (m_variant.load() == 1 && p8::Match_AT_OK(bytes, count))
         {
+            Accept_Reply(TASK_OUTPUT);
             Finish_Task(2);
         }
         else if (m_variant.load() == 2 && state >= 0)
         {
+            Accept_Reply(TASK_OUTPUT);
             m_output_state = static_cast<char>(state);
             m_host.IO_State('O', state);
             Finish_Task(3);
@@ -330,10 +354,12 @@ try
         const int state = p8::Match_AT_Input_State(bytes, count);
         if (m_variant.load() == 1 && p8::Match_AT_OK(bytes, count))
         {
+            Accept_Reply(TASK_INPUT);
             Finish_Task(8);
         }
         else if (m_variant.load() == 2 && state >= 0)
         {
+            Accept_Reply(TASK_INPUT);
             m_host.IO_State('I', state);
             Finish_Task(4);
         }

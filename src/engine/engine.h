@@ -49,6 +49,13 @@ enum : uint16_t
     START_CUSTOM_FIRMWARE = 0x0503,
 };
 
+// What a result code says of an operation: 1 to 8 are the successes (one per operation),
+// 101 to 103 statuses shown while an operation is under way, negative codes errors. Only a
+// success is success: a status that was the last word before an operation ended inside is
+// not.
+bool Is_Success_Result(int32_t code);
+bool Is_Status_Result(int32_t code);
+
 class Engine
 {
 public:
@@ -126,6 +133,8 @@ public:
 
 private:
     void Send_Log(const uint8_t* bytes, int count);
+    // The reply a step waited for: its task's resend count starts again, and its time-out.
+    void Accept_Reply(int kind);
     void Reopen_Port(int32_t baud_rate);
     void End_Failed_Pass(const char* what);
     // Firmware steps

@@ -137,10 +137,7 @@ try
         // Only the reply this request waits for restarts the time-out and the resend count:
         // the identify answer, or the exact echo of the register write. A loader that keeps
         // answering something else still reaches the resend limit.
-        auto accept = [this] {
-            m_retry_counts[TASK_CONFIG] = 0;
-            Stamp_Last_Time();
-        };
+        auto accept = [this] { Accept_Reply(TASK_CONFIG); };
         const uint8_t index = m_work_area[Command_Index];
         if (index == Index_Identify)
         {

@@ -148,10 +148,7 @@ try
         return;
     // Only the reply the request expects restarts the time-out and the resend count: a module
     // that keeps answering wrongly still reaches the resend limit.
-    auto accept = [this] {
-        m_retry_counts[TASK_FIRMWARE] = 0;
-        Stamp_Last_Time();
-    };
+    auto accept = [this] { Accept_Reply(TASK_FIRMWARE); };
     switch (m_work_area[Command_Index])
     {
     case Index_Identify:

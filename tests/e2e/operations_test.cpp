@@ -179,6 +179,51 @@ INSTANTIATE_TEST_SUITE_P(
                       Wrong_Answer_Case{"TriggerAnsweredWithAState", ID_BTN_TRIGGER, "+PIN:1", "AT+TRG\r\n"}),
     [](const ::testing::TestParamInfo<Wrong_Answer_Case>& info) { return std::string(info.param.name); });
 
+// The window keeps one engine for its whole life: an operation that needed resends before
+// it succeeded leaves no count behind, so the next one still gets all its sends.
+struct Resends_Then_Case
+{
+    const char* name;
+    int first_button;
+    int second_button;
+    const char* status; // of the second operation
+};
+
+void PrintTo(const Resends_Then_Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Resends_Then : public Module_Test, public ::testing::WithParamInterface<Resends_Then_Case>
+{
+};
+
+TEST_P(Resends_Then, TheNextOperationGetsItsFullSends)
+{
+    const Resends_Then_Case c = GetParam();
+    wxTestingModalHook no_box_expected;
+    for (const int lost : {3, 2})
+    {
+        sim->Clear_Record();
+        sim->Ignore_Requests(lost);
+        Last_Activity_Now();
+        Click(lost == 3 ? c.first_button : c.second_button);
+        ASSERT_TRUE(Wait_Idle(30000)) << lost << " lost";
+        EXPECT_EQ(Requests().size(), static_cast<size_t>(lost + 1)) << lost << " lost";
+    }
+    no_box_expected.CheckUnmetExpectations();
+    EXPECT_EQ(frame->m_status_bar->GetStatusText(1), c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Module_Test, Resends_Then,
+    ::testing::Values(Resends_Then_Case{"ConnectThenConnect", ID_BTN_CONNECT, ID_BTN_CONNECT, "Connect Module successful"},
+                      Resends_Then_Case{"ReadInputThenTrigger", ID_BTN_READ_INPUT, ID_BTN_TRIGGER,
+                                        "Manual Trigger successful"},
+                      Resends_Then_Case{"ReadOutputThenWriteOutput", ID_BTN_READ_OUTPUT, ID_BTN_WRITE_OUTPUT,
+                                        "Write Output successful"}),
+    [](const ::testing::TestParamInfo<Resends_Then_Case>& info) { return std::string(info.param.name); });
+
 TEST_F(Module_Test, InputAndOutputStates)
 {
     // +PIN:1 lights the input picture.

@@ -223,6 +223,12 @@ void Module_Simulator::Set_Silent(bool on)
     m_silent = on;
 }
 
+void Module_Simulator::Ignore_Requests(int n)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_requests_to_ignore = n;
+}
+
 void Module_Simulator::Set_AT_Error(bool on)
 {
     Set_AT_Answer(on ? "ERROR" : "");
@@ -604,6 +610,11 @@ void Module_Simulator::Handle_Request(const std::vector<uint8_t>& request)
         Add_Record(true, request, speed);
         if (m_silent)
             return;
+        if (m_requests_to_ignore > 0)
+        {
+            --m_requests_to_ignore;
+            return;
+        }
         const bool is_block = request[0] == p8::FRAME_ADDRESS && request[2] == p8::FRAME_BLOCK_WRITE;
         if (request[0] == 'A')
             reply = Answer_AT(std::string(request.begin(), request.end()), &restart);

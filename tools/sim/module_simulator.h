@@ -86,6 +86,9 @@ public:
     // ---- faults
     // Requests are recorded but neither answered nor acted upon.
     void Set_Silent(bool on);
+    // The next n requests are recorded but neither answered nor acted upon (lost on the line),
+    // those after them answered again.
+    void Ignore_Requests(int n);
     // Every AT command (also "AT+FWU", which then does not restart) is answered "ERROR".
     void Set_AT_Error(bool on);
     // Every AT command (also "AT+FWU", which then does not restart) is answered with this
@@ -185,6 +188,7 @@ private:
     char m_input_state = '0';
     char m_output_state = '0';
     bool m_silent = false;
+    int m_requests_to_ignore = 0;
     std::string m_at_answer;
     std::vector<uint8_t> m_register_write_reply;
     int m_read_reply_address = -1;
