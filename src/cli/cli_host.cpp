@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <mutex>
 #include <thread>
 
 #include "engine/engine_texts.h"
+#include "platform/calendar.h"
 #include "protocol/traffic_log.h"
 
 namespace
@@ -32,6 +32,7 @@ int32_t Cli_Host::Run(uint16_t start, const std::string& port, int baud_rate, co
     m_progress = 0;
     m_progress_range = 0;
     m_failure.clear();
+    m_sent = false;
     if (port.empty())
         return -2;
     if (port.compare(0, 3, "COM") != 0)
@@ -101,17 +102,15 @@ void Cli_Host::Log_Line(const char* separator, const std::string& body)
 {
     if (!m_options.log)
         return;
-    // The window's "%X" in the C locale it runs with: the time of day as HH:MM:SS. localtime
-    // shares one buffer between threads: the stations take turns.
-    static std::mutex clock_mutex;
+    // The window's "%X" in the C locale it runs with: the time of day as HH:MM:SS.
+    const std::tm now = Local_Time(std::time(nullptr));
     char stamp[32];
-    {
-        std::lock_guard<std::mutex> lock(clock_mutex);
-        const std::time_t now = std::time(nullptr);
-        std::strftime(stamp, sizeof stamp, "%X", std::localtime(&now));
-    }
+    std::strftime(stamp, sizeof stamp, "%X", &now);
     End_Progress();
-    std::fprintf(m_options.log, "%s%s%s%s\n", m_options.log_prefix.c_str(), stamp, separator, body.c_str());
+    const std::string line = m_options.log_prefix + stamp + separator + body + "\n";
+    if (m_options.write_log)
+        return m_options.write_log(m_options.log, line);
+    std::fputs(line.c_str(), m_options.log);
     std::fflush(m_options.log);
 }
 
@@ -120,6 +119,7 @@ void Cli_Host::Send(const uint8_t* bytes, int count)
     // Once the user has stopped, not one byte more (a pass may be half-way through a batch).
     if (Stop_Requested())
         return;
+    m_sent = true;
     m_port.Send(bytes, count);
     if (Log_Transmitted_Bytes(bytes, count))
         Log_Line("  TX >> ", Transmitted_Log_Body(bytes, count));
@@ -152,7 +152,10 @@ void Cli_Host::Log_Failure(const std::string& line)
 
 void Cli_Host::Result(int32_t code)
 {
-    m_result = code;
+    // A status tells how far the operation came; only its end gives the result, and an
+    // operation that ends inside after a status has none.
+    if (!Is_Status_Result(code))
+        m_result = code;
     // The window writes statuses and successes to its log; errors go to a box (here: to the
     // caller, who reports them).
     if (code > 0)

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "engine/engine.h"
@@ -25,6 +26,10 @@ public:
         // RESULT_STOPPED. Below that number the operation goes on (its caller says so).
         const std::atomic<int>* interrupts = nullptr;
         int interrupts_to_stop = 1;
+        // Writes one traffic log line (its line feed included) to `log` in place of the host,
+        // so that a caller drawing on the same terminal keeps its lines apart. Null: the host
+        // writes it.
+        std::function<void(FILE* log, const std::string& line)> write_log;
     };
 
     // What Run returns for an operation the user stopped.
@@ -35,7 +40,7 @@ public:
     // Runs the operation `start` on the port to its end; returns its result code: the
     // window's port check first (-2 empty, -3 not beginning with "COM"), -200 when the port
     // does not open, RESULT_STOPPED when the user stopped it, 0 when it failed inside (the
-    // reason in Failure()). `parameters` are what a configuration write merges.
+    // reason in Failure()); a status shown on the way is never its result. `parameters` are what a configuration write merges.
     int32_t Run(uint16_t start, const std::string& port, int baud_rate,
                 const Config_Parameters& parameters = Config_Parameters());
 
@@ -52,6 +57,8 @@ public:
     const std::string& Failure() const { return m_failure; }
     // The user has asked to stop at once.
     bool Stop_Requested() const;
+    // The last operation sent at least one byte: the module is in hand, stopped or not.
+    bool Sent() const { return m_sent; }
 
     Serial_Port& Port() { return m_port; }
     // The engine's state is public, as in the window, for the host's tests to observe.
@@ -98,5 +105,6 @@ private:
     std::atomic<int> m_progress_range{0};
     bool m_progress_shown = false;
     std::string m_failure;
+    bool m_sent = false;
     Pass_Pacer m_pacer;
 };

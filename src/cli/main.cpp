@@ -94,7 +94,8 @@ private:
     Arguments m_args;
     std::string m_usage_error;
     std::unique_ptr<Cli_Host> m_host;
-    std::atomic<int> m_interrupts{0};
+    // The process's Ctrl+C count, which outlives this object (a late signal finds it alive).
+    const std::atomic<int>* m_interrupts = nullptr;
 };
 
 void Cli::Print_Json(const Json& object) const
@@ -298,7 +299,7 @@ int Cli::Run_Command()
     // Ctrl+C stops a command that writes nothing at once. One that writes a module finishes the
     // module in hand first (a half-written module is worse than a late exit); a second Ctrl+C
     // stops it at once all the same.
-    Count_Interrupts(&m_interrupts);
+    m_interrupts = &Count_Interrupts();
     if (command == "ports")
         return Ports();
     if (command == "modes")
@@ -312,7 +313,7 @@ int Cli::Run_Command()
         // The long operations draw a progress bar where a person watches, never into a file.
         if (command == "read-config" && Stderr_Is_Terminal())
             options.progress = stderr;
-        options.interrupts = &m_interrupts;
+        options.interrupts = m_interrupts;
         m_host = std::make_unique<Cli_Host>(options);
     }
 
@@ -399,7 +400,7 @@ int Cli::Ports()
     std::vector<std::string> ports;
     for (const std::string& port : Probe_Ports())
     {
-        if (m_interrupts.load() > 0)
+        if (m_interrupts->load() > 0)
             return Stopped();
         ports.push_back(port);
     }
@@ -534,7 +535,7 @@ int Cli::Write_Or_Update(Station_Job job)
     // One module draws the single command's bar; stations a line each, redrawn in place.
     options.progress = m_args.ports.size() == 1 && !job.repeat ? Stderr_Is_Terminal() : Stderr_Moves_Cursor();
     options.record = m_args.record_file.empty() ? nullptr : &record;
-    options.interrupts = &m_interrupts;
+    options.interrupts = m_interrupts;
     // One module on one port is reported as a single command is.
     if (!job.repeat && m_args.ports.size() == 1)
         options.report_single = [this](const Module_Outcome& outcome) { return Report_Module(outcome); };

@@ -1,11 +1,16 @@
 #include "cli/outcome.h"
 
+#include "engine/engine.h"
 #include "engine/engine_texts.h"
 
 int Exit_Of(int32_t code)
 {
-    if (code > 0)
+    if (Is_Success_Result(code))
         return Exit_Success;
+    // A status (or any other positive code) as the last word: the operation ended without
+    // its result.
+    if (code > 0)
+        return Exit_Internal;
     switch (code)
     {
     case -2:

@@ -18,7 +18,7 @@ enum Exit_Status
     Exit_Stopped = 130, // as a shell reports a program that Ctrl+C ended
 };
 
-// The status of an engine result code (positive: success).
+// The exit status of an engine result code (only a success result is success).
 int Exit_Of(int32_t code);
 
 // The window's text of a result code, or the number when it has none.

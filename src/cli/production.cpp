@@ -8,25 +8,35 @@
 
 #include "cli/json_line.h"
 #include "cli/outcome.h"
+#include "platform/calendar.h"
 
 namespace
 {
 constexpr int Redraw_Ms = 200;
 constexpr int Bar_Width = 20;
 
-// The time now as ISO 8601 in UTC, to the second: "2026-12-13T08:40:12Z". Called with the
-// output lock held (gmtime's buffer is shared).
+// The time now as ISO 8601 in UTC, to the second: "2026-12-13T08:40:12Z".
 std::string Utc_Now()
 {
-    const std::time_t now = std::time(nullptr);
+    const std::tm now = Utc_Time(std::time(nullptr));
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &now);
     return text;
 }
 
 double Tenths(double seconds)
 {
     return std::round(seconds * 10) / 10;
+}
+
+// A message as one field of a module's text line: a line feed (an internal failure's text has
+// one) or a tab would break the line or shift its columns.
+std::string One_Field(std::string text)
+{
+    for (char& c : text)
+        if (c == '\n' || c == '\r' || c == '\t')
+            c = ' ';
+    return text;
 }
 } // namespace
 
@@ -41,6 +51,8 @@ Production::Production(const Production_Options& options) : m_options(options)
     // One module on one port draws the single command's bar; stations a line each.
     if (options.report_single && options.progress)
         host.progress = stderr;
+    else
+        host.write_log = [this](FILE* log, const std::string& line) { Write_Log_Line(log, line); };
     for (const std::string& port : options.ports)
     {
         if (options.ports.size() > 1)
@@ -107,7 +119,7 @@ int Production::Run()
     if (single)
     {
         // A single module stopped at once is reported like any stopped command.
-        if (m_stations.front()->Stopped())
+        if (m_stations.front()->Stopped() && !m_single_reported)
             return m_options.report_single(Module_Outcome{m_stations.front()->Port(), 0, 0, Exit_Stopped, {}, 0, {}});
         return std::max(status, m_single_status);
     }
@@ -119,19 +131,27 @@ bool Production::Module_Done(const Module_Outcome& outcome)
 {
     std::lock_guard<std::mutex> lock(m_output);
     Erase_Progress();
-    // The record first: a line on standard output promises a module in the record.
-    if (m_options.record && !m_record_failed)
+    // The record first: a line on standard output promises a module in the record. A module
+    // whose record line cannot be written is told on standard error with that line, so that
+    // it can still be added by hand; no station takes a further module.
+    if (m_options.record)
     {
-        if (!m_options.record->Append(Record_Line(outcome)))
+        const std::string line = Record_Line(outcome);
+        if (!m_options.record->Append(line))
         {
             m_record_failed = true;
-            std::fprintf(stderr, "p8r5262-cli: %s\n",
-                         Say("无法写入记录文件；不再接受新的模块", "cannot write the record; no further module is taken")
-                             .c_str());
+            Stop_Taking(Say("无法写入记录文件；完成手上的模块后停止",
+                            "cannot write the record; finishing the modules in hand, then stopping"));
+            std::fprintf(stderr, "p8r5262-cli: %s%s\n", Say("未记录：", "not in the record: ").c_str(), line.c_str());
+            std::fflush(stderr);
+            return false;
         }
     }
     if (m_options.report_single)
+    {
+        m_single_reported = true;
         m_single_status = m_options.report_single(outcome);
+    }
     else if (m_options.json)
     {
         Json line{{"command", m_options.job.command},
@@ -147,11 +167,37 @@ bool Production::Module_Done(const Module_Outcome& outcome)
     }
     else
         std::printf("%s\t%d\t%s\t%s\n", outcome.port.c_str(), outcome.module,
-                    outcome.exit_status == Exit_Success ? "ok" : "FAILED", outcome.message.c_str());
-    std::fflush(stdout);
+                    outcome.exit_status == Exit_Success ? "ok" : "FAILED", One_Field(outcome.message).c_str());
+    // A reader that went away (a closed pipe) is no reason to cut a module short, but no
+    // further module is taken that nobody would hear of.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        Output_Gone();
     if (m_options.progress && !m_options.report_single)
         Draw_Progress();
-    return !m_record_failed;
+    return m_taking.load();
+}
+
+void Production::Write_Log_Line(FILE* log, const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(m_output);
+    Erase_Progress();
+    std::fputs(line.c_str(), log);
+    if ((std::fflush(log) != 0 || std::ferror(log)) && log == stdout)
+        Output_Gone();
+}
+
+void Production::Output_Gone()
+{
+    Stop_Taking(Say("标准输出已关闭；完成手上的模块后停止",
+                    "standard output is closed; finishing the modules in hand, then stopping"));
+}
+
+void Production::Stop_Taking(const std::string& reason)
+{
+    if (!m_taking.exchange(false))
+        return;
+    std::fprintf(stderr, "p8r5262-cli: %s\n", reason.c_str());
+    std::fflush(stderr);
 }
 
 std::string Production::Record_Line(const Module_Outcome& outcome) const

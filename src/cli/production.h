@@ -3,8 +3,10 @@
 // thread of its own. One line per module as it finishes on standard output (with --json one
 // JSON object a line), then a summary of each station; a progress line per station on a
 // terminal; a record line per module appended and synced to the record file before that
-// station goes on. The first Ctrl+C lets every station finish the module in hand, the second
-// stops them all at once.
+// station goes on, and a module's line on standard output only once its record line is
+// written. The first Ctrl+C (or a hang-up) lets every station finish the module in hand, the
+// second stops them all at once. A record that cannot be written, or a standard output that is
+// gone, lets every station finish its module in hand and take no further one.
 //
 // One module on one port (no --repeat) is reported the way a single command is, by the
 // caller's `report_single`.
@@ -47,8 +49,15 @@ public:
     int Run();
 
     bool Module_Done(const Module_Outcome& outcome) override;
+    bool Taking_Modules() const override { return m_taking.load(); }
 
 private:
+    // A traffic log line from a station: the progress lines are taken away first, so that
+    // their next redraw never overwrites it.
+    void Write_Log_Line(FILE* log, const std::string& line);
+    // No station takes a further module; the reason is said once. m_output held.
+    void Stop_Taking(const std::string& reason);
+    void Output_Gone();
     std::string Say(const char* chinese, const char* english) const;
     std::string Record_Line(const Module_Outcome& outcome) const;
     void Print_Summaries();
@@ -63,6 +72,8 @@ private:
     std::mutex m_output;
     int m_progress_lines = 0; // drawn on standard error now
     int m_single_status = 0;
+    bool m_single_reported = false;
     bool m_notice_said = false;
     bool m_record_failed = false;
+    std::atomic<bool> m_taking{true};
 };

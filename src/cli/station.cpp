@@ -40,47 +40,111 @@ bool Station::Interrupted() const
     return m_options.interrupts && m_options.interrupts->load() > 0;
 }
 
+bool Station::Taking_No_More() const
+{
+    return Interrupted() || !m_sink.Taking_Modules();
+}
+
 void Station::Pause_Unless_Interrupted(int ms)
 {
     constexpr int Step_Ms = 50;
-    for (int waited = 0; waited < ms && !Interrupted(); waited += Step_Ms)
+    for (int waited = 0; waited < ms && !Taking_No_More(); waited += Step_Ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min(Step_Ms, ms - waited)));
 }
 
 void Station::Run()
 {
-    // Without repeat the module is there already: it is written at once, as a single command.
-    do
+    try
     {
-        m_state = State::Waiting;
-        if (m_job.repeat && Probe_Module() != Presence::Answers)
+        // Without repeat the module is there already: it is written at once, as a single
+        // command.
+        while (!Taking_No_More())
         {
-            Pause_Unless_Interrupted(Probe_Pause_Ms);
-            continue;
+            m_state = State::Waiting;
+            if (m_job.repeat && Probe_Module() != Presence::Answers)
+            {
+                Pause_Unless_Interrupted(Probe_Pause_Ms);
+                continue;
+            }
+            // A stop that came while the module answered the probe: it is not in hand yet.
+            if (Taking_No_More() || !Do_Module() || !m_job.repeat)
+                break;
+            // Done with it: wait until it is taken away, so that the same module is never
+            // written twice.
+            m_state = State::Take_Away;
+            Wait_Until_Taken_Away();
         }
-        m_state = State::Working;
-        Module_Outcome outcome = Run_Module();
-        if (outcome.exit_status == Exit_Stopped)
-        {
-            m_stopped = true;
-            break;
-        }
-        ++m_modules;
-        if (outcome.exit_status != Exit_Success)
-        {
-            ++m_failed;
-            m_exit_status = outcome.exit_status;
-        }
-        if (!m_sink.Module_Done(outcome) || !m_job.repeat || Interrupted())
-            break;
-        // Done with it: wait until it is taken away, so that the same module is never written
-        // twice.
-        m_state = State::Take_Away;
-        Wait_Until_Taken_Away();
-    } while (!Interrupted());
+    }
+    catch (...)
+    {
+        // Do_Module reports what its module met; nothing else of the station's may end the
+        // program (and with it the other stations' modules).
+        m_exit_status = std::max(m_exit_status, static_cast<int>(Exit_Internal));
+    }
+    // The one module of a single command, not begun because of a stop: the command stopped.
+    if (!m_job.repeat && m_modules.load() == 0 && Interrupted())
+        m_stopped = true;
     if (m_stopped)
         m_exit_status = Exit_Stopped;
     m_state = State::Finished;
+}
+
+bool Station::Do_Module()
+{
+    m_state = State::Working;
+    Module_Outcome outcome;
+    bool failed_inside = false;
+    try
+    {
+        outcome = Run_Module();
+    }
+    catch (const std::exception& failure)
+    {
+        outcome = Internal_Failure(failure.what());
+        failed_inside = true;
+    }
+    if (outcome.exit_status == Exit_Stopped)
+    {
+        m_stopped = true;
+        // Stopped before a byte reached it: there is nothing to report of this module.
+        if (!outcome.in_hand)
+            return false;
+    }
+    ++m_modules;
+    if (outcome.exit_status != Exit_Success)
+    {
+        ++m_failed;
+        m_exit_status = std::max(m_exit_status, outcome.exit_status);
+    }
+    bool go_on = false;
+    try
+    {
+        go_on = m_sink.Module_Done(outcome);
+    }
+    catch (const std::exception& failure)
+    {
+        // Its report failed: it is reported once more, as the failure it is.
+        const Module_Outcome failed = Internal_Failure(failure.what());
+        m_exit_status = std::max(m_exit_status, failed.exit_status);
+        if (outcome.exit_status == Exit_Success)
+            ++m_failed;
+        m_sink.Module_Done(failed);
+        failed_inside = true;
+    }
+    // After a failure inside, the station's own state is unknown: it takes no further module.
+    return go_on && !failed_inside && !m_stopped;
+}
+
+Module_Outcome Station::Internal_Failure(const std::string& what)
+{
+    // The port may still be open from the module's operation or probe.
+    m_host.Port().Close();
+    Module_Outcome outcome;
+    outcome.port = m_port;
+    outcome.module = m_modules.load() + 1;
+    outcome.exit_status = Exit_Internal;
+    outcome.message = "Internal failure: " + what;
+    return outcome;
 }
 
 Module_Outcome Station::Run_Module()
@@ -93,7 +157,11 @@ Module_Outcome Station::Run_Module()
     outcome.result = m_host.Run(m_job.start, m_port, 115200, parameters);
     if (outcome.result == Cli_Host::RESULT_STOPPED)
     {
+        outcome.result = 0;
         outcome.exit_status = Exit_Stopped;
+        outcome.message = Say("已停止", "stopped");
+        outcome.in_hand = m_host.Sent();
+        outcome.seconds = std::chrono::duration<double>(Clock::now() - started).count();
         return outcome;
     }
     if (outcome.result == 0)
@@ -120,7 +188,9 @@ void Station::Verify(Module_Outcome& outcome)
     const int32_t read = m_host.Run(START_READ_CONFIGS, m_port, 115200);
     if (read == Cli_Host::RESULT_STOPPED)
     {
+        // Written, not verified: reported with the result of its write.
         outcome.exit_status = Exit_Stopped;
+        outcome.message = Say("核对时：已停止", "verify: stopped");
         return;
     }
     // A module that cannot be read back, or holds no valid copy, did not keep what it was sent.
@@ -159,7 +229,7 @@ Station::Presence Station::Probe_Module()
     if (!Port_Present(m_port))
         return Presence::Absent;
     Serial_Port& port = m_host.Port();
-    if (Interrupted() || !port.Open(m_port, 115200, 0, 8, 0))
+    if (Taking_No_More() || !port.Open(m_port, 115200, 0, 8, 0))
         return Presence::Silent;
     uint8_t request[p8::AT_COMMAND_MAX_LENGTH];
     const int length = p8::Build_AT_Command(request, 0);
@@ -167,7 +237,7 @@ Station::Presence Station::Probe_Module()
     Presence presence = Presence::Silent;
     uint8_t reply[256];
     const auto deadline = Clock::now() + std::chrono::milliseconds(1000);
-    while (presence == Presence::Silent && !Interrupted() && Clock::now() < deadline)
+    while (presence == Presence::Silent && !Taking_No_More() && Clock::now() < deadline)
     {
         if (!Port_Present(m_port))
             presence = Presence::Absent;
@@ -190,7 +260,7 @@ void Station::Wait_Until_Taken_Away()
 {
     auto last_answer = Clock::now();
     auto next_probe = Clock::now();
-    while (!Interrupted())
+    while (!Taking_No_More())
     {
         if (!Port_Present(m_port))
             return;

@@ -35,6 +35,8 @@ struct Module_Outcome
     std::string message;
     double seconds = 0;        // from the first request to the end, verify included
     std::optional<Cli_Config> read_back; // with verify, what the module holds (copy 1)
+    // Bytes reached the module: it is reported and recorded, also when it was stopped.
+    bool in_hand = true;
 };
 
 // Where stations report; called from their threads.
@@ -44,8 +46,11 @@ public:
     virtual ~Station_Sink() = default;
     // Returns once the outcome is reported (and recorded, when a record is kept): the station
     // starts its next module only then. False: take no further module (the record could not
-    // be written).
+    // be written, or the output is gone).
     virtual bool Module_Done(const Module_Outcome& outcome) = 0;
+    // False once no station may take a further module (for any station's reason); a module in
+    // hand is finished all the same.
+    virtual bool Taking_Modules() const = 0;
 };
 
 class Station
@@ -74,7 +79,8 @@ public:
     int Percent() const { return m_host.Percent(); }
     int Modules() const { return m_modules.load(); }
     int Failed() const { return m_failed.load(); }
-    // Once Run has returned: the worst status of its modules (130 when stopped).
+    // Once Run has returned: the worst status of its modules (130 when stopped), in the order
+    // of the statuses' numbers, as for several stations.
     int Exit_Status() const { return m_exit_status; }
     bool Stopped() const { return m_stopped; }
 
@@ -93,6 +99,12 @@ private:
     void Wait_Until_Taken_Away();
     void Pause_Unless_Interrupted(int ms);
     bool Interrupted() const;
+    // Interrupted, or no station takes a further module: a module not yet in hand is left.
+    bool Taking_No_More() const;
+    // One module: written (and verified), counted, reported. False: take no further one.
+    bool Do_Module();
+    // A failure inside the station's own code, reported as that module's outcome.
+    Module_Outcome Internal_Failure(const std::string& what);
     std::string Say(const char* chinese, const char* english) const;
 
     const std::string m_port;

@@ -23,9 +23,12 @@ void Restore_Console();
 // Chinese file name.
 std::vector<std::string> Command_Line_Arguments(int argc, char** argv);
 
-// From now on Ctrl+C (and a request to terminate) only adds 1 to *count; the program looks at
-// it where stopping is safe. Closing the console window (Windows) adds 2, a stop at once, and
-// the system ends the program when the handler returns: the handler waits (a few seconds at
-// most) until the program says Interrupts_Handled, so that its port is closed first.
-void Count_Interrupts(std::atomic<int>* count);
+// From now on Ctrl+C, a request to terminate and a hang-up (POSIX: the terminal closed, the
+// ssh link lost) only add 1 to the returned count; the program looks at it where stopping is
+// safe. Closing the console window (Windows) adds 2, a stop at once, and the system ends the
+// program when the handler returns: the handler waits (a few seconds at most) until the
+// program says Interrupts_Handled, so that its port is closed first. POSIX: writing to a
+// closed pipe no longer ends the program either; the write fails instead.
+// The count is the process's own, never destroyed: a late signal finds it all the same.
+const std::atomic<int>& Count_Interrupts();
 void Interrupts_Handled();

@@ -7,12 +7,14 @@
 
 namespace
 {
-std::atomic<int>* interrupts = nullptr;
+// Static storage: it outlives every object of the program, so a signal that comes late (after
+// the command's objects are gone) still writes into a live counter.
+std::atomic<int> interrupts{0};
+static_assert(std::atomic<int>::is_always_lock_free, "touched from a signal handler");
 
 extern "C" void Count_Interrupt(int)
 {
-    if (interrupts)
-        interrupts->fetch_add(1);
+    interrupts.fetch_add(1);
 }
 } // namespace
 
@@ -40,15 +42,23 @@ std::vector<std::string> Command_Line_Arguments(int argc, char** argv)
     return std::vector<std::string>(argv, argv + argc);
 }
 
-void Count_Interrupts(std::atomic<int>* count)
+const std::atomic<int>& Count_Interrupts()
 {
-    interrupts = count;
     struct sigaction action = {};
     action.sa_handler = Count_Interrupt;
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a wait for the module ends early and the loop looks at once.
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A lost terminal is a first Ctrl+C: the modules in hand are finished, not cut off.
+    sigaction(SIGHUP, &action, nullptr);
+    // A reader gone from the pipe must not end a module half written: the write fails, and
+    // the program finishes what it has in hand.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+    return interrupts;
 }
 
 void Interrupts_Handled()

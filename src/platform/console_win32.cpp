@@ -13,7 +13,10 @@
 
 namespace
 {
-std::atomic<int>* interrupts = nullptr;
+// Static storage: it outlives every object of the program, so an event that comes late (after
+// the command's objects are gone) still writes into a live counter.
+std::atomic<int> interrupts{0};
+std::atomic<bool> counting{false};
 // Set by Interrupts_Handled: the port is closed, a closing console may end the program.
 HANDLE handled = nullptr;
 // The console's output code page before Prepare_Console; 0 when it was not changed.
@@ -81,16 +84,16 @@ int Handle_Console_Event(unsigned long kind)
 {
     if (kind != CTRL_C_EVENT && kind != CTRL_BREAK_EVENT && kind != CTRL_CLOSE_EVENT)
         return FALSE;
-    if (!interrupts)
+    if (!counting)
         return TRUE;
     if (kind != CTRL_CLOSE_EVENT)
     {
-        interrupts->fetch_add(1);
+        interrupts.fetch_add(1);
         return TRUE;
     }
     // The program ends when this returns: stop now, and give the program the time to close
     // its port before.
-    interrupts->fetch_add(2);
+    interrupts.fetch_add(2);
     if (handled)
         WaitForSingleObject(handled, Close_Wait_Ms);
     Restore_Console();
@@ -110,12 +113,13 @@ std::vector<std::string> Command_Line_Arguments(int argc, char** argv)
     return arguments;
 }
 
-void Count_Interrupts(std::atomic<int>* count)
+const std::atomic<int>& Count_Interrupts()
 {
-    interrupts = count;
     if (!handled)
         handled = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    counting = true;
     SetConsoleCtrlHandler(Console_Handler, TRUE);
+    return interrupts;
 }
 
 void Interrupts_Handled()

@@ -1,7 +1,8 @@
 #pragma once
 // A file that lines are appended to, each on the disk before Append returns (written and
-// synced), so that a power cut loses at most the line being written. One implementation per
-// system: record_file_posix.cpp, record_file_win32.cpp.
+// synced), so that a power cut loses at most the line being written. Every line begins on a
+// line of its own, also after a last line that a full disk or a power cut left unfinished.
+// One implementation per system: record_file_posix.cpp, record_file_win32.cpp.
 
 #include <cstdint>
 #include <string>
@@ -16,9 +17,11 @@ public:
 
     // Opens the file (a UTF-8 path) for appending, made when missing. False when it cannot be.
     bool Open(const std::string& path);
-    // Appends the line and a line feed; true once they are on the disk.
+    // Appends the line and a line feed; true once they are on the disk. A write that does not
+    // land whole returns false and, where the system allows it, takes back what it wrote.
     bool Append(const std::string& line);
 
 private:
     intptr_t m_handle = -1; // a file descriptor, or a HANDLE on Windows
+    bool m_line_open = false; // the file ends in the middle of a line
 };

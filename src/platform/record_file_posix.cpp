@@ -2,7 +2,31 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace
+{
+// Whether a regular file's last byte is not a line feed: its last line was cut short. A file
+// whose end cannot be read is taken as whole.
+bool Ends_Mid_Line(int fd)
+{
+    struct stat status = {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0)
+        return false;
+    char last = '\n';
+    return pread(fd, &last, 1, status.st_size - 1) == 1 && last != '\n';
+}
+
+// The size of a regular file, or -1.
+off_t Regular_Size(int fd)
+{
+    struct stat status = {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return -1;
+    return status.st_size;
+}
+} // namespace
 
 Record_File::~Record_File()
 {
@@ -12,10 +36,14 @@ Record_File::~Record_File()
 
 bool Record_File::Open(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // Read as well, to look at the last byte; a file we may only write is appended to as is.
+    int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     m_handle = fd;
+    m_line_open = Ends_Mid_Line(fd);
     return true;
 }
 
@@ -24,17 +52,27 @@ bool Record_File::Append(const std::string& line)
     if (m_handle < 0)
         return false;
     const int fd = static_cast<int>(m_handle);
-    const std::string text = line + "\n";
-    // One write: with O_APPEND the line lands whole at the end, whoever else appends.
-    size_t written = 0;
-    while (written < text.size())
+    const std::string text = (m_line_open ? "\n" : "") + line + "\n";
+    const off_t size_before = Regular_Size(fd);
+    // One write with O_APPEND: it goes to the end, whoever else appends. It may still land in
+    // part (a full disk, a file size limit).
+    ssize_t written = -1;
+    do
+        written = write(fd, text.data(), text.size());
+    while (written < 0 && errno == EINTR);
+    if (written == static_cast<ssize_t>(text.size()))
     {
-        const ssize_t n = write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += static_cast<size_t>(n);
+        m_line_open = false;
+        return fsync(fd) == 0;
     }
-    return fsync(fd) == 0;
+    if (written > 0)
+    {
+        // The part that landed is taken back when nothing was appended after it; otherwise
+        // the next line starts on a line of its own.
+        const bool taken_back = size_before >= 0 && Regular_Size(fd) == size_before + written &&
+                                ftruncate(fd, size_before) == 0;
+        if (!taken_back)
+            m_line_open = true;
+    }
+    return false;
 }

@@ -27,12 +27,29 @@ Record_File::~Record_File()
 
 bool Record_File::Open(const std::string& path)
 {
-    // Appending only: every write goes to the end. Others may read it meanwhile.
-    const HANDLE file = CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Appending only (no FILE_WRITE_DATA): every write goes to the end. Reading too, to look at
+    // the last byte; a file we may only append to is taken as is. Others may read it meanwhile.
+    const std::wstring name = Wide(path);
+    HANDLE file = CreateFileW(name.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE, FILE_SHARE_READ,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        file = CreateFileW(name.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     m_handle = reinterpret_cast<intptr_t>(file);
+    // A last line cut short (a full disk, a power cut): the next line starts on its own.
+    LARGE_INTEGER size = {};
+    if (GetFileSizeEx(file, &size) && size.QuadPart > 0)
+    {
+        OVERLAPPED at = {};
+        const ULONGLONG last = static_cast<ULONGLONG>(size.QuadPart - 1);
+        at.Offset = static_cast<DWORD>(last & 0xFFFFFFFFu);
+        at.OffsetHigh = static_cast<DWORD>(last >> 32);
+        char byte = '\n';
+        DWORD read = 0;
+        m_line_open = ReadFile(file, &byte, 1, &read, &at) && read == 1 && byte != '\n';
+    }
     return true;
 }
 
@@ -41,9 +58,16 @@ bool Record_File::Append(const std::string& line)
     if (m_handle == -1)
         return false;
     const HANDLE file = reinterpret_cast<HANDLE>(m_handle);
-    const std::string text = line + "\n";
+    const std::string text = (m_line_open ? "\n" : "") + line + "\n";
+    // One write, which may still land in part (a full disk): the next line then starts on a
+    // line of its own.
     DWORD written = 0;
     if (!WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) || written != text.size())
+    {
+        if (written > 0)
+            m_line_open = true;
         return false;
+    }
+    m_line_open = false;
     return FlushFileBuffers(file) != 0;
 }

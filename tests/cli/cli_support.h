@@ -34,7 +34,8 @@ using namespace std::chrono_literals;
 
 struct Outcome
 {
-    int status = -1;
+    int status = -1; // the exit status, or 128 + the signal that ended it, as a shell says
+    int signal = 0;  // the signal that ended it; 0 when it exited by itself
     std::string out;
     std::string err;
 };
@@ -43,8 +44,10 @@ struct Outcome
 class Cli_Process
 {
 public:
+    // stdout_closed: its standard output is a pipe whose reader has gone (as `| head` after
+    // its lines).
     Cli_Process(const std::vector<std::string>& arguments, const std::string& port_dir, bool stderr_on_terminal = false,
-                const std::string& lang = "en_US.UTF-8")
+                const std::string& lang = "en_US.UTF-8", bool stdout_closed = false)
     {
         std::vector<std::string> words = {P8_CLI_PATH};
         words.insert(words.end(), arguments.begin(), arguments.end());
@@ -62,7 +65,9 @@ public:
         envp.push_back(nullptr);
 
         int out[2], err[2];
-        if (pipe(out) != 0)
+        // Close-on-exec: the program must not hold the read ends itself (a reader that goes away
+        // would not close its pipe).
+        if (pipe2(out, O_CLOEXEC) != 0)
             return;
         int err_child = -1;
         if (stderr_on_terminal)
@@ -74,7 +79,7 @@ public:
         }
         else
         {
-            if (pipe(err) != 0)
+            if (pipe2(err, O_CLOEXEC) != 0)
                 return;
             m_err = err[0];
             err_child = err[1];
@@ -89,6 +94,11 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         close(err_child);
+        if (stdout_closed)
+        {
+            close(m_out);
+            m_out = -1;
+        }
         m_reader = std::thread([this] { Collect(); });
     }
     ~Cli_Process()
@@ -103,6 +113,7 @@ public:
     }
 
     void Interrupt() { kill(m_pid, SIGINT); }
+    void Hang_Up() { kill(m_pid, SIGHUP); }
     pid_t Pid() const { return m_pid; }
 
     // Waits for the program to end; status -1 when it did not within timeout_ms.
@@ -116,6 +127,7 @@ public:
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                m_outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
                 m_reaped = true;
             }
             else
@@ -151,7 +163,7 @@ private:
     void Collect()
     {
         pollfd watched[2] = {{m_out, POLLIN, 0}, {m_err, POLLIN, 0}};
-        int open_streams = 2;
+        int open_streams = m_out >= 0 ? 2 : 1;
         while (open_streams > 0)
         {
             if (poll(watched, 2, 100) <= 0)

@@ -12,6 +12,7 @@
 
 #include "cli/cli_host.h"
 #include "cli/cli_support.h"
+#include "cli/outcome.h"
 #include "protocol/config_block.h"
 #include "protocol/frames.h"
 #include "sim/module_simulator.h"
@@ -393,28 +394,82 @@ TEST_F(Cli_Test, ReadConfigNeverLosesWhatItRead)
     EXPECT_NE(o.err.find("the configuration follows on standard output"), std::string::npos) << o.err;
 }
 
-// An operation that fails inside ends with its reason, for the tool to print, not a bare code.
-TEST_F(Cli_Test, AnInternalFailureEndsTheOperationWithItsReason)
+// An operation that fails inside ends with its reason, for the tool to print, not a bare code;
+// also after it has shown a status on its way (restarting the port, the port restarted,
+// verifying the model), which is no result and never a success.
+struct Inside_Failure_Case
 {
-    sim->Set_Silent(true);
+    const char* name;
+    uint16_t start;
+    int32_t after_status; // 0: after the first request
+};
+
+void PrintTo(const Inside_Failure_Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// A host whose next pass fails inside (it cannot allocate its receive buffer) once the
+// operation has shown the status, or has sent its first request.
+class Breaking_Host : public Cli_Host
+{
+public:
+    explicit Breaking_Host(int32_t after_status) : Cli_Host(Options{}), m_after_status(after_status) {}
+    void Send(const uint8_t* bytes, int count) override
+    {
+        Cli_Host::Send(bytes, count);
+        if (m_after_status == 0)
+            Protocol_Engine().m_buffer_size = -1;
+    }
+    void Result(int32_t code) override
+    {
+        Cli_Host::Result(code);
+        if (code == m_after_status)
+            Protocol_Engine().m_buffer_size = -1;
+    }
+
+private:
+    const int32_t m_after_status;
+};
+
+class Inside_Failure : public Cli_Test, public ::testing::WithParamInterface<Inside_Failure_Case>
+{
+};
+
+TEST_P(Inside_Failure, EndsTheOperationWithItsReason)
+{
+    const Inside_Failure_Case& c = GetParam();
     setenv("P8R5262_PORT_DIR", dir.c_str(), 1);
-    Cli_Host host(Cli_Host::Options{});
-    std::thread breaker([&] {
-        sim->Wait_For_Requests(1, 5s);
-        // The next pass cannot allocate its receive buffer.
-        host.Protocol_Engine().m_buffer_size = -1;
-    });
-    const int32_t code = host.Run(START_CONNECT, "COM1", 115200);
-    breaker.join();
+    Breaking_Host host(c.after_status);
+    const int32_t code = host.Run(c.start, "COM1", 115200);
     EXPECT_EQ(code, 0);
     EXPECT_NE(host.Failure().find(": Internal failure: "), std::string::npos) << host.Failure();
     EXPECT_FALSE(host.Port().Is_Open());
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Cli_Test, Inside_Failure,
+    ::testing::Values(Inside_Failure_Case{"ConnectAfterItsRequest", START_CONNECT, 0},
+                      Inside_Failure_Case{"ReadConfigsAfterRestartingThePort", START_READ_CONFIGS, 101},
+                      Inside_Failure_Case{"WriteConfigsAfterThePortRestarted", START_WRITE_CONFIGS, 102},
+                      Inside_Failure_Case{"ReadConfigsAfterVerifyingTheModel", START_READ_CONFIGS, 103}),
+    [](const ::testing::TestParamInfo<Inside_Failure_Case>& info) { return std::string(info.param.name); });
+
+// A status is never success, also where a caller finds one as the last word.
+TEST(Result_Kinds, OnlyASuccessResultIsSuccess)
+{
+    for (int32_t code = 1; code <= 8; ++code)
+        EXPECT_EQ(Exit_Of(code), Exit_Success) << code;
+    for (const int32_t code : {101, 102, 103, 9, 100})
+        EXPECT_EQ(Exit_Of(code), Exit_Internal) << code;
+}
+
 // ---------------------------------------------------------------- wrong answers
 
 // A module that answers every request, but never with what the request waits for, gets no
-// more time than a silent one: the request goes out five times, then the resend limit.
+// more time than a silent one: the request goes out five times, then the resend limit. The
+// engine's rule for every operation is shown through the window; this case shows that the
+// command-line tool passes it on.
 struct Wrong_Answer_Case
 {
     const char* name;
@@ -457,41 +512,9 @@ std::function<void(Module_Simulator&)> Answer_AT_With(const std::string& answer)
     return [answer](Module_Simulator& m) { m.Set_AT_Answer(answer); };
 }
 
-std::vector<uint8_t> Register_Write(uint8_t address, uint8_t value)
-{
-    uint8_t request[p8::REGISTER_WRITE_REQUEST_LENGTH];
-    const int n = p8::Build_Register_Write_Request(request, sizeof request, address, value);
-    return std::vector<uint8_t>(request, request + n);
-}
-
-std::vector<uint8_t> Register_Read(uint16_t address)
-{
-    uint8_t request[p8::REGISTER_READ_REQUEST_LENGTH];
-    const int n = p8::Build_Register_Read_Request(request, sizeof request, address);
-    return std::vector<uint8_t>(request, request + n);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Cli_Test, Wrong_Answer,
-    ::testing::Values(
-        Wrong_Answer_Case{"ConnectAnsweredBusy", {"connect"}, Answer_AT_With("BUSY"), Text("AT\r\n")},
-        Wrong_Answer_Case{"InputAnsweredCmeError", {"input"}, Answer_AT_With("+CME ERROR: 3"), Text("AT+PIN?\r\n")},
-        Wrong_Answer_Case{"OutputAnsweredOk", {"output"}, Answer_AT_With("OK"), Text("AT+OUT?\r\n")},
-        Wrong_Answer_Case{"OutputOnAnsweredBusy", {"output", "on"}, Answer_AT_With("BUSY"), Text("AT+OUT=1\r\n")},
-        Wrong_Answer_Case{"RegisterWritesAnsweredWithAnotherFrame",
-                          {"write-config", "--set", "delay_a=10"},
-                          [](Module_Simulator& m) {
-                              std::vector<uint8_t> refusal = {0x01, 0x09, 0x04, 0xEE};
-                              const uint16_t crc = p8::Crc16(refusal.data(), refusal.size());
-                              refusal.push_back(static_cast<uint8_t>(crc & 0xFF));
-                              refusal.push_back(static_cast<uint8_t>(crc >> 8));
-                              m.Set_Register_Write_Reply(refusal);
-                          },
-                          Register_Write(0x10, Example_Config_Block()[0])},
-        Wrong_Answer_Case{"ReadBackAlwaysNamingTheFirstRegister",
-                          {"read-config"},
-                          [](Module_Simulator& m) { m.Set_Read_Reply_Address(0x10); },
-                          Register_Read(0x12)}),
+    ::testing::Values(Wrong_Answer_Case{"ConnectAnsweredBusy", {"connect"}, Answer_AT_With("BUSY"), Text("AT\r\n")}),
     [](const ::testing::TestParamInfo<Wrong_Answer_Case>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- Ctrl+C
@@ -512,7 +535,9 @@ TEST_F(Cli_Test, CtrlCStopsACommandThatWritesNothingAtOnce)
         const auto pressed = Clock::now();
         process.Interrupt();
         const Outcome o = process.Wait(3000);
+        // Its own clean stop (port closed, "stopped" said), not an end by the signal.
         EXPECT_EQ(o.status, 130) << command[0] << ": " << o.err;
+        EXPECT_EQ(o.signal, 0) << command[0];
         EXPECT_LT(Clock::now() - pressed, 1s) << command[0];
         EXPECT_NE(o.err.find("p8r5262-cli: stopped"), std::string::npos) << o.err;
         // A resend would be due 2 to 3 s after the request.
@@ -550,6 +575,8 @@ TEST_F(Cli_Test, ASecondCtrlCStopsAWriteAtOnce)
     process.Interrupt();
     const Outcome o = process.Wait(3000);
     EXPECT_EQ(o.status, 130) << o.err;
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_NE(o.err.find("p8r5262-cli: stopped"), std::string::npos) << o.err;
     EXPECT_LT(Clock::now() - pressed, 1s);
     const size_t sent = sim->Request_Count();
     std::this_thread::sleep_for(3200ms);

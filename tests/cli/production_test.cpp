@@ -2,9 +2,13 @@
 // --record, Ctrl+C across stations. The real program in a process of its own against module
 // simulators on pseudo-terminals, one per port.
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <fstream>
+#include <stdexcept>
 #include <map>
+#include <set>
 #include <regex>
 #include <memory>
 #include <string>
@@ -15,6 +19,9 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_support.h"
+#include "cli/outcome.h"
+#include "cli/production.h"
+#include "cli/station.h"
 #include "protocol/config_block.h"
 #include "sim/module_simulator.h"
 
@@ -209,8 +216,9 @@ protected:
 };
 
 // Four stations at once: a silent module, a module of another model and a module taken away
-// during its write fail each on their own; the good one is written (and verified) as fast as
-// alone. Every module has its line and its record.
+// during its write fail each on their own; the good one is written and verified. Every module
+// has its line and its record. (How fast the good one is among the others, the stations
+// benchmark shows.)
 TEST_F(Stations_Test, EachStationFailsOrSucceedsOnItsOwn)
 {
     Module_Simulator& silent = Add_Module(2);
@@ -251,13 +259,14 @@ TEST_F(Stations_Test, EachStationFailsOrSucceedsOnItsOwn)
     }
     EXPECT_EQ(modules["COM1"]["message"], "Write Configs successful");
     EXPECT_EQ(modules["COM1"]["read"]["delay_a"], 42);
-    // Written and read back in the time one station takes alone, whatever the others do.
-    EXPECT_LT(modules["COM1"]["seconds"].get<double>(), 45.0);
     EXPECT_EQ(sim->Copy(1), Copy_With(Defaults_With_Delay_A(42)));
     EXPECT_EQ(sim->Copy(2), Copy_With(Defaults_With_Delay_A(42)));
 
     const std::vector<nlohmann::json> lines = Record(record);
-    ASSERT_EQ(lines.size(), 4u);
+    std::multiset<std::string> recorded;
+    for (const nlohmann::json& line : lines)
+        recorded.insert(line["port"].get<std::string>());
+    EXPECT_EQ(recorded, (std::multiset<std::string>{"COM1", "COM2", "COM3", "COM4"}));
     for (const nlohmann::json& line : lines)
     {
         const std::string port = line["port"];
@@ -309,8 +318,9 @@ TEST_F(Stations_Test, VerifyCatchesAModuleThatStoresSomethingElse)
     EXPECT_EQ(o.out, "");
 }
 
-// Each record line is on the disk before the station takes its next module: a kill between
-// two modules loses none of those finished.
+// Each record line is written before the station takes its next module: a kill between two
+// modules loses none of those finished. (A kill keeps what the system holds in memory for the
+// file; that each line is also synced to the disk, this cannot show.)
 TEST_F(Stations_Test, TheRecordSurvivesAKillBetweenModules)
 {
     const std::string record = dir + "/record.jsonl";
@@ -368,6 +378,9 @@ TEST_F(Stations_Test, CtrlCFinishesTheModulesInHandThenStopsAtOnce)
     stopped.Interrupt();
     o = stopped.Wait(3000);
     EXPECT_EQ(o.status, 130) << o.err;
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_NE(o.err.find("COM1: modules 1, failed 1, stopped"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("COM2: modules 1, failed 1, stopped"), std::string::npos) << o.err;
     EXPECT_LT(Clock::now() - pressed, 1500ms);
     const size_t sent = sim->Request_Count() + second.Request_Count();
     std::this_thread::sleep_for(3200ms);
@@ -395,3 +408,325 @@ TEST_F(Stations_Test, ProgressLinesOnlyOnATerminal)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- nothing lost on a stop
+
+namespace
+{
+using namespace cli_test;
+
+// Waits until the module has received `count` requests that are these bytes.
+bool Wait_For_Request(const Module_Simulator& module, const std::vector<uint8_t>& bytes, size_t count,
+                      std::chrono::milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    for (;;)
+    {
+        size_t seen = 0;
+        for (const auto& entry : module.Record())
+            seen += entry.is_request && entry.bytes == bytes;
+        if (seen >= count)
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+const std::vector<uint8_t> Loader_Request = Text("AT+FWU\r\n");
+} // namespace
+
+// A record line that cannot be written stops every station, not only its own: each finishes
+// the module in hand and takes no further one, and no module appears on standard output
+// without its record line. The modules are told on standard error with their record lines.
+TEST_F(Stations_Test, ARecordThatFailsStopsEveryStationAfterTheModulesInHand)
+{
+    Module_Simulator& second = Add_Module(2);
+    // The disk is full for every write, though the file opens.
+    Cli_Process run({"--repeat", "--record", "/dev/full", "--port", "COM1", "--port", "COM2", "write-config",
+                     "--set", "delay_a=42"},
+                    dir);
+    const Outcome o = run.Wait(90000);
+    ASSERT_NE(o.status, -1) << "still taking modules: " << run.Err();
+    EXPECT_EQ(o.status, 6) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err.find("cannot write the record; finishing the modules in hand, then stopping"), std::string::npos)
+        << o.err;
+    EXPECT_NE(o.err.find("not in the record: {\"time\": "), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("\"port\": \"COM1\", \"module\": 1"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("\"port\": \"COM2\", \"module\": 1"), std::string::npos) << o.err;
+    EXPECT_EQ(sim->Copy(1), Copy_With(Defaults_With_Delay_A(42)));
+    EXPECT_EQ(second.Copy(1), Copy_With(Defaults_With_Delay_A(42)));
+}
+
+// A hang-up (the terminal closed, the ssh link lost) is a first Ctrl+C: the modules in hand
+// are finished, not cut off half written.
+TEST_F(Stations_Test, AHangUpFinishesTheModulesInHand)
+{
+    Module_Simulator& second = Add_Module(2);
+    const std::string record = dir + "/record.jsonl";
+    Cli_Process run({"--record", record, "--port", "COM1", "--port", "COM2", "write-config", "--set", "delay_a=42"},
+                    dir);
+    ASSERT_TRUE(sim->Wait_For_Requests(3, 15s));
+    ASSERT_TRUE(second.Wait_For_Requests(3, 15s));
+    run.Hang_Up();
+    const Outcome o = run.Wait(60000);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("finishing the modules in hand; Ctrl+C again to stop now"), std::string::npos) << o.err;
+    for (Module_Simulator* module : {sim.get(), &second})
+    {
+        EXPECT_EQ(module->Copy(1), Copy_With(Defaults_With_Delay_A(42)));
+        EXPECT_FALSE(module->In_Loader());
+    }
+    EXPECT_EQ(Record(record).size(), 2u);
+}
+
+// A reader that closes the pipe (`| head`) is no reason to leave a module half written: the
+// modules in hand are finished and recorded, and no further one is taken.
+TEST_F(Stations_Test, AClosedStandardOutputFinishesTheModulesInHand)
+{
+    // COM2's module takes longer to restart: it is in hand when COM1's line finds no reader.
+    Module_Simulator& second = Add_Module(2);
+    second.Set_Restart_Delay(3s);
+    const std::string record = dir + "/record.jsonl";
+    Cli_Process run({"--repeat", "--record", record, "--port", "COM1", "--port", "COM2", "write-config", "--set",
+                     "delay_a=42"},
+                    dir, false, "en_US.UTF-8", true);
+    const Outcome o = run.Wait(90000);
+    ASSERT_NE(o.status, -1) << "still taking modules: " << run.Err();
+    EXPECT_EQ(o.signal, 0) << o.err;
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("standard output is closed; finishing the modules in hand, then stopping"),
+              std::string::npos)
+        << o.err;
+    for (Module_Simulator* module : {sim.get(), &second})
+    {
+        EXPECT_EQ(module->Copy(1), Copy_With(Defaults_With_Delay_A(42)));
+        EXPECT_FALSE(module->In_Loader());
+    }
+    std::multiset<std::string> recorded;
+    for (const nlohmann::json& line : Record(record))
+        recorded.insert(line["port"].get<std::string>());
+    EXPECT_EQ(recorded, (std::multiset<std::string>{"COM1", "COM2"}));
+}
+
+// A second Ctrl+C during the read-back of --verify: the module was written, so it is reported
+// and recorded as stopped, with what was written.
+TEST_F(Stations_Test, AModuleStoppedInItsReadBackIsReportedAndRecorded)
+{
+    const std::string record = dir + "/record.jsonl";
+    Cli_Process run({"--record", record, "--port", "COM1", "write-config", "--set", "delay_a=42", "--verify"}, dir);
+    // The read-back begins with the second loader request.
+    ASSERT_TRUE(Wait_For_Request(*sim, Loader_Request, 2, 60s));
+    run.Interrupt();
+    std::this_thread::sleep_for(200ms);
+    run.Interrupt();
+    const Outcome o = run.Wait(5000);
+    EXPECT_EQ(o.status, 130) << o.err;
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_NE(o.err.find("p8r5262-cli: stopped"), std::string::npos) << o.err;
+    const std::vector<nlohmann::json> lines = Record(record);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["port"], "COM1");
+    EXPECT_EQ(lines[0]["exit_status"], 130);
+    EXPECT_EQ(lines[0]["result"], 5);
+    EXPECT_EQ(lines[0]["message"], "verify: stopped");
+    EXPECT_EQ(lines[0]["written"]["delay_a"], 42);
+    EXPECT_FALSE(lines[0].contains("read"));
+}
+
+// A station's exit status is the worst of its modules', in the order of the numbers as among
+// stations: a verify failure (7) then a module that does not come back (5) gives 7.
+TEST_F(Stations_Test, AStationsStatusIsItsWorstNotItsLast)
+{
+    sim->Set_Stored_Value(0x1B - 1, 0xFB);
+    Cli_Process run({"--repeat", "--port", "COM1", "write-config", "--set", "delay_a=42", "--verify"}, dir);
+    ASSERT_TRUE(Wait_For_Lines(run, 1, 90s)) << run.Err();
+    sim->Stop();
+    std::this_thread::sleep_for(1s);
+    sim = std::make_unique<Module_Simulator>(dir, 1);
+    sim->Set_No_Comeback(true);
+    ASSERT_TRUE(sim->Start());
+    ASSERT_TRUE(Wait_For_Lines(run, 2, 60s)) << run.Err();
+    run.Interrupt();
+    const Outcome o = run.Wait(15000);
+    EXPECT_NE(o.out.find("COM1\t1\tFAILED\tVerify failed"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("COM1\t2\tFAILED\t"), std::string::npos) << o.out;
+    EXPECT_EQ(o.status, 7) << o.err;
+}
+
+// ---------------------------------------------------------------- one station in this process
+
+namespace
+{
+// Where a station reports: what it was told, and on the first report a failure of its own
+// when asked to.
+class Test_Sink : public Station_Sink
+{
+public:
+    bool Module_Done(const Module_Outcome& outcome) override
+    {
+        outcomes.push_back(outcome);
+        if (throw_once)
+        {
+            throw_once = false;
+            throw std::runtime_error("the report failed");
+        }
+        return true;
+    }
+    bool Taking_Modules() const override { return true; }
+
+    std::vector<Module_Outcome> outcomes;
+    bool throw_once = false;
+};
+
+Station_Job Write_Job(bool repeat)
+{
+    Station_Job job;
+    job.command = "write-config";
+    job.start = START_WRITE_CONFIGS;
+    Cli_Config config;
+    config.delay_a = 42;
+    job.meant = config;
+    job.repeat = repeat;
+    return job;
+}
+} // namespace
+
+// A Ctrl+C that came before the module was in hand: the module is not written at all.
+TEST_F(Cli_Test, ACtrlCBeforeTheWriteStartsWritesNothing)
+{
+    setenv("P8R5262_PORT_DIR", dir.c_str(), 1);
+    std::atomic<int> interrupts{1};
+    Cli_Host::Options options;
+    options.interrupts = &interrupts;
+    options.interrupts_to_stop = 2;
+    for (const bool repeat : {false, true})
+    {
+        Test_Sink sink;
+        Station station("COM1", Write_Job(repeat), options, sink);
+        station.Run();
+        EXPECT_EQ(sim->Request_Count(), 0u) << "repeat " << repeat;
+        EXPECT_TRUE(sink.outcomes.empty()) << "repeat " << repeat;
+    }
+}
+
+// A failure inside the station's own work ends that module with "Internal failure: ..."
+// (status 1), not the program (and with it every other station's module).
+TEST_F(Cli_Test, AFailureInsideAStationIsReportedAsItsModule)
+{
+    setenv("P8R5262_PORT_DIR", dir.c_str(), 1);
+    Test_Sink sink;
+    sink.throw_once = true;
+    Station station("COM1", Write_Job(false), Cli_Host::Options{}, sink);
+    station.Run();
+    ASSERT_EQ(sink.outcomes.size(), 2u);
+    EXPECT_EQ(sink.outcomes[0].exit_status, Exit_Success);
+    EXPECT_EQ(sink.outcomes[1].exit_status, Exit_Internal);
+    EXPECT_EQ(sink.outcomes[1].message, "Internal failure: the report failed");
+    EXPECT_EQ(station.Exit_Status(), Exit_Internal);
+}
+
+// ---------------------------------------------------------------- the lines on a terminal
+
+namespace
+{
+// What a terminal shows of `stream` once it has drawn it: text, CR, LF, and the three
+// sequences the progress lines use (cursor up, erase to the end of the screen or the line).
+// No screen height: every line that scrolled off is kept.
+std::vector<std::string> Screen(const std::string& stream)
+{
+    std::vector<std::string> lines(1);
+    size_t row = 0, column = 0;
+    for (size_t i = 0; i < stream.size(); ++i)
+    {
+        const char c = stream[i];
+        if (c == '\x1b' && i + 1 < stream.size() && stream[i + 1] == '[')
+        {
+            size_t end = i + 2;
+            while (end < stream.size() && std::isdigit(static_cast<unsigned char>(stream[end])))
+                ++end;
+            const int n = end > i + 2 ? std::stoi(stream.substr(i + 2, end - i - 2)) : 1;
+            const char command = end < stream.size() ? stream[end] : 0;
+            if (command == 'A')
+                row = row >= static_cast<size_t>(n) ? row - n : 0;
+            else if (command == 'J')
+            {
+                lines[row].resize(std::min(column, lines[row].size()));
+                lines.resize(row + 1);
+            }
+            else if (command == 'K')
+                lines[row].resize(std::min(column, lines[row].size()));
+            i = end;
+            continue;
+        }
+        if (c == '\r')
+            column = 0;
+        else if (c == '\n')
+        {
+            ++row;
+            column = 0;
+            if (row >= lines.size())
+                lines.resize(row + 1);
+        }
+        else
+        {
+            if (lines[row].size() <= column)
+                lines[row].resize(column + 1, ' ');
+            lines[row][column++] = c;
+        }
+    }
+    return lines;
+}
+} // namespace
+
+// With --log on the terminal where the progress lines are drawn, every log line stays on the
+// screen: a redraw takes away only the lines it drew itself.
+TEST_F(Stations_Test, ProgressLinesNeverEraseLogLines)
+{
+    Add_Module(2);
+    Cli_Process watched({"--json", "--log", "--port", "COM1", "--port", "COM2", "firmware", "quick"}, dir, true);
+    const Outcome o = watched.Wait(60000);
+    EXPECT_EQ(o.status, 0) << o.err;
+    // A log line: the station's port, then the time of day.
+    const std::regex log_line("COM[12] [0-9]{2}:[0-9]{2}:[0-9]{2}  ");
+    const auto written = std::distance(std::sregex_iterator(o.err.begin(), o.err.end(), log_line),
+                                       std::sregex_iterator());
+    ASSERT_GT(written, 10);
+    long shown = 0;
+    for (const std::string& line : Screen(o.err))
+        shown += std::regex_search(line, log_line);
+    EXPECT_EQ(shown, written);
+}
+
+// A module's text line is one line of four fields, whatever its message holds (an internal
+// failure's text has a line feed).
+TEST(Production_Lines, AMessageNeverBreaksItsLine)
+{
+    Production_Options options;
+    options.ports = {"COM1", "COM2"};
+    options.job = Write_Job(false);
+    Production production(options);
+    Module_Outcome outcome;
+    outcome.port = "COM2";
+    outcome.module = 1;
+    outcome.exit_status = Exit_Internal;
+    outcome.message = "Entry: Internal failure: Dec 13 2026, 97:\nstd::bad_alloc\tat once";
+
+    char pattern[] = "/tmp/p8-lines-XXXXXX";
+    const int file = mkstemp(pattern);
+    ASSERT_GE(file, 0);
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    dup2(file, STDOUT_FILENO);
+    production.Module_Done(outcome);
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    close(file);
+    std::ifstream in(pattern);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unlink(pattern);
+    EXPECT_EQ(text, "COM2\t1\tFAILED\tEntry: Internal failure: Dec 13 2026, 97: std::bad_alloc at once\n");
+}

@@ -31,8 +31,8 @@ TEST(Console_Win, TheOutputCodePageIsPutBack)
 
 TEST(Console_Win, ClosingTheConsoleStopsAtOnceOnceThePortIsClosed)
 {
-    std::atomic<int> count{0};
-    Count_Interrupts(&count);
+    const std::atomic<int>& count = Count_Interrupts();
+    ASSERT_EQ(count.load(), 0);
     EXPECT_TRUE(Handle_Console_Event(CTRL_C_EVENT));
     EXPECT_EQ(count.load(), 1);
 

@@ -1,0 +1,15 @@
+#include "platform/calendar.h"
+
+std::tm Utc_Time(std::time_t moment)
+{
+    std::tm fields{};
+    gmtime_r(&moment, &fields);
+    return fields;
+}
+
+std::tm Local_Time(std::time_t moment)
+{
+    std::tm fields{};
+    localtime_r(&moment, &fields);
+    return fields;
+}
