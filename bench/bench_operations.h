@@ -5,11 +5,15 @@
 // started long after the last activity first reopens the port (100 ms); a module restart is
 // the task's own pause (500 ms configuration, 1000 ms firmware) plus a reconnect period of more
 // than 2000 ms. Line time at 115200 baud is added where it matters.
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/statusbr.h>
 
 #include "window/main_frame.h"
 
@@ -43,14 +47,15 @@ inline std::vector<Bench_Operation> Bench_Operations()
 }
 
 // Milliseconds from the click to the result shown, started long after the last activity;
-// -1 after a minute.
-inline double Time_Operation(Main_Frame* frame, int button)
+// -1 when the operation did not end in its success (the status bar names it), or after a
+// minute: a run that ended at once on an error must not pass for a fast one.
+inline double Time_Operation(Main_Frame* frame, const Bench_Operation& op)
 {
     using Clock = std::chrono::steady_clock;
     frame->m_last_time = Main_Frame::Now_Seconds() - 10;
     const auto start = Clock::now();
-    wxCommandEvent click(wxEVT_BUTTON, button);
-    click.SetEventObject(frame->FindWindow(button));
+    wxCommandEvent click(wxEVT_BUTTON, op.button);
+    click.SetEventObject(frame->FindWindow(op.button));
     frame->GetEventHandler()->ProcessEvent(click);
     while (frame->m_command.load() != 0 || frame->m_result_code.load() != 0)
     {
@@ -59,5 +64,40 @@ inline double Time_Operation(Main_Frame* frame, int button)
         if (Clock::now() - start > std::chrono::seconds(60))
             return -1;
     }
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return frame->m_status_bar->GetStatusText(1) == wxString(op.name) + " successful" ? ms : -1;
+}
+
+inline void Print_Operations_Header()
+{
+    std::printf("%-16s %5s %6s %10s %10s %10s %10s %8s\n", "operation", "runs", "failed", "floor ms", "min ms",
+                "median ms", "max ms", "over");
+}
+
+// Runs the operation `runs` times and prints its row: the times of the runs that succeeded,
+// and how many did not. `between` runs after each run (the window's events).
+inline void Time_And_Print(Main_Frame* frame, const Bench_Operation& op, int runs, const std::function<void()>& between)
+{
+    std::vector<double> times;
+    int failed = 0;
+    for (int i = 0; i < runs; ++i)
+    {
+        const double ms = Time_Operation(frame, op);
+        if (ms < 0)
+            ++failed;
+        else
+            times.push_back(ms);
+        between();
+    }
+    if (times.empty())
+    {
+        std::printf("%-16s %5d %6d %10.1f   every run failed\n", op.name, runs, failed, op.floor_ms);
+        std::fflush(stdout);
+        return;
+    }
+    std::sort(times.begin(), times.end());
+    const double median = times[times.size() / 2];
+    std::printf("%-16s %5d %6d %10.1f %10.1f %10.1f %10.1f %7.1f%%\n", op.name, runs, failed, op.floor_ms,
+                times.front(), median, times.back(), (median / op.floor_ms - 1.0) * 100.0);
+    std::fflush(stdout);
 }

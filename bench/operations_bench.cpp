@@ -159,22 +159,9 @@ int main(int argc, char** argv)
         Answer_Yes yes;
         yes.Register();
 
-        std::printf("%-16s %5s %10s %10s %10s %10s %8s\n", "operation", "runs", "floor ms", "min ms",
-                    "median ms", "max ms", "over");
+        Print_Operations_Header();
         for (const Bench_Operation& op : Bench_Operations())
-        {
-            const int op_runs = op.slow ? slow_runs : runs;
-            std::vector<double> times;
-            for (int i = 0; i < op_runs; ++i)
-            {
-                times.push_back(Time_Operation(frame, op.button));
-                Pump(20);
-            }
-            std::sort(times.begin(), times.end());
-            const double median = times[times.size() / 2];
-            std::printf("%-16s %5d %10.1f %10.1f %10.1f %10.1f %7.1f%%\n", op.name, op_runs, op.floor_ms,
-                        times.front(), median, times.back(), (median / op.floor_ms - 1.0) * 100.0);
-        }
+            Time_And_Print(frame, op, op.slow ? slow_runs : runs, [] { Pump(20); });
         // The same operations through the command-line tool: a process each, from its start
         // to its end. It has no earlier activity to expire, so it skips the window's first
         // reopen (100 ms).
@@ -191,28 +178,32 @@ int main(int argc, char** argv)
             {"Firmware Update", {"--port", "COM1", "firmware", "standard"}, slow_runs},
         };
         std::printf("\np8r5262-cli, start of the command to its end:\n");
-        std::printf("%-16s %5s %10s %10s %10s %14s\n", "operation", "runs", "min ms", "median ms", "max ms",
-                    "first byte ms");
+        std::printf("%-16s %5s %6s %10s %10s %10s %14s\n", "operation", "runs", "failed", "min ms", "median ms",
+                    "max ms", "first byte ms");
         for (const Command& command : commands)
         {
             std::vector<double> times, first;
+            int failed = 0;
             for (int i = 0; i < command.runs; ++i)
             {
                 double total = 0, first_byte = 0;
                 if (!Time_Cli(command.arguments, sim, &total, &first_byte))
                 {
-                    std::printf("%s: the command failed\n", command.name);
-                    break;
+                    ++failed;
+                    continue;
                 }
                 times.push_back(total);
                 first.push_back(first_byte);
             }
             if (times.empty())
+            {
+                std::printf("%-16s %5d %6d   every run failed\n", command.name, command.runs, failed);
                 continue;
+            }
             std::sort(times.begin(), times.end());
             std::sort(first.begin(), first.end());
-            std::printf("%-16s %5d %10.1f %10.1f %10.1f %14.1f\n", command.name, command.runs, times.front(),
-                        times[times.size() / 2], times.back(), first[first.size() / 2]);
+            std::printf("%-16s %5d %6d %10.1f %10.1f %10.1f %14.1f\n", command.name, command.runs, failed,
+                        times.front(), times[times.size() / 2], times.back(), first[first.size() / 2]);
         }
 
         std::printf("\nidle process, CPU per wall second (5 s each, percent of one core):\n");

@@ -56,23 +56,9 @@ int main(int argc, char** argv)
         frame->m_cbb_serial->SetValue(port);
         Answer_Yes yes;
         yes.Register();
-        std::printf("%-16s %5s %10s %10s %10s %10s %8s\n", "operation", "runs", "floor ms", "min ms", "median ms",
-                    "max ms", "over");
+        Print_Operations_Header();
         for (const Bench_Operation& op : Bench_Operations())
-        {
-            const int op_runs = op.slow ? slow_runs : runs;
-            std::vector<double> times;
-            for (int i = 0; i < op_runs; ++i)
-            {
-                times.push_back(Time_Operation(frame, op.button));
-                wxTheApp->ProcessPendingEvents();
-            }
-            std::sort(times.begin(), times.end());
-            const double median = times[times.size() / 2];
-            std::printf("%-16s %5d %10.1f %10.1f %10.1f %10.1f %7.1f%%\n", op.name, op_runs, op.floor_ms,
-                        times.front(), median, times.back(), (median / op.floor_ms - 1.0) * 100.0);
-            std::fflush(stdout);
-        }
+            Time_And_Print(frame, op, op.slow ? slow_runs : runs, [] { wxTheApp->ProcessPendingEvents(); });
         frame->Close(true);
         wxTheApp->ProcessPendingEvents();
     }
