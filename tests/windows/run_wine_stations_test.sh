@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Two stations of the command-line tool for Windows at once, against two Linux simulators: one
 # module answers, one is silent. COM40 is written, COM41 ends with the resend limit, each with
-# its JSON line and its record line, and the exit status is the higher of the two (4).
+# its JSON line and its record line, and the exit status is the higher of the two (4). The
+# record's last line was cut off before (a full disk): the new lines begin on lines of their own.
 #
 #   tests/windows/run_wine_stations_test.sh P8R5262-CLI.exe P8R5262-SIM
 set -euo pipefail
@@ -31,6 +32,7 @@ for port in 40 41; do
     ln -sfn "$work/ports/COM$port" "$WINEPREFIX/dosdevices/com$port"
 done
 
+printf '{"time": "2026-12-13T08:4' >"$work/record.jsonl"
 status=0
 timeout 200 wine "$cli" --json --record "Z:${work//\//\\}\\record.jsonl" --port COM40 --port COM41 \
     write-config --set delay_a=42 >"$work/output.txt" 2>&1 </dev/null || status=$?
@@ -46,5 +48,7 @@ check "COM40 summary" '"port": "COM40", "modules": 1, "failed": 0, "exit_status"
 check "COM41 summary" '"port": "COM41", "modules": 1, "failed": 1, "exit_status": 4' "$work/output.txt"
 check "COM40 recorded" '"port": "COM40", "module": 1, "command": "write-config"' "$work/record.jsonl"
 check "COM41 recorded" '"port": "COM41", "module": 1, "command": "write-config"' "$work/record.jsonl"
-[ "$(wc -l <"$work/record.jsonl")" -eq 2 ] && echo "ok: two record lines" || { echo "FAILED: record lines"; failed=1; }
+[ "$(wc -l <"$work/record.jsonl")" -eq 3 ] && [ "$(head -n 1 "$work/record.jsonl")" = '{"time": "2026-12-13T08:4' ] &&
+    [ "$(grep -c '^{"time": .*"exit_status": [04], "seconds": [0-9.]*}$' "$work/record.jsonl")" -eq 2 ] &&
+    echo "ok: the cut line, then two whole record lines" || { echo "FAILED: record lines"; failed=1; }
 exit $failed
