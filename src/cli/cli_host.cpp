@@ -7,6 +7,7 @@
 
 #include "engine/engine_texts.h"
 #include "platform/calendar.h"
+#include "port/port_slots.h"
 #include "protocol/traffic_log.h"
 
 namespace
@@ -33,13 +34,15 @@ int32_t Cli_Host::Run(uint16_t start, const std::string& port, int baud_rate, co
     m_progress_range = 0;
     m_failure.clear();
     m_sent = false;
+    m_device.clear();
     if (port.empty())
         return -2;
-    if (port.compare(0, 3, "COM") != 0)
+    // The window's check, and a slot (the stations' name for a USB socket).
+    if (port.compare(0, 3, "COM") != 0 && !Is_Slot(port))
         return -3;
     if (Stop_Requested())
         return RESULT_STOPPED;
-    if (!m_port.Open(port, baud_rate, No_Parity, Eight_Bits, One_Stop_Bit))
+    if (!Open_Port(port, baud_rate))
         return -200;
     m_engine.Start(start, port, baud_rate);
     // The window's reception loop, on this thread, and the user's stop between two passes.
@@ -80,7 +83,14 @@ void Cli_Host::Pause(int milliseconds)
 
 bool Cli_Host::Open_Port(const std::string& name, int baud_rate)
 {
-    return m_port.Open(name, baud_rate, No_Parity, Eight_Bits, One_Stop_Bit);
+    // A slot is resolved afresh at every open: after a restart its module may be under another
+    // device. The device is noted for the record.
+    const std::string device = Is_Slot(name) ? Resolve_Slot(name) : std::string();
+    if (!m_port.Open(name, baud_rate, No_Parity, Eight_Bits, One_Stop_Bit))
+        return false;
+    if (!device.empty())
+        m_device = device;
+    return true;
 }
 
 void Cli_Host::Close_Port()

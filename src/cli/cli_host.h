@@ -37,8 +37,8 @@ public:
 
     explicit Cli_Host(const Options& options);
 
-    // Runs the operation `start` on the port to its end; returns its result code: the
-    // window's port check first (-2 empty, -3 not beginning with "COM"), -200 when the port
+    // Runs the operation `start` on the port (or slot) to its end; returns its result code:
+    // the window's port check first (-2 empty, -3 neither beginning with "COM" nor a slot), -200 when the port
     // does not open, RESULT_STOPPED when the user stopped it, 0 when it failed inside (the
     // reason in Failure()); a status shown on the way is never its result. `parameters` are what a configuration write merges.
     int32_t Run(uint16_t start, const std::string& port, int baud_rate,
@@ -59,6 +59,8 @@ public:
     bool Stop_Requested() const;
     // The last operation sent at least one byte: the module is in hand, stopped or not.
     bool Sent() const { return m_sent; }
+    // For an operation on a slot: the device its last open reached; empty otherwise.
+    const std::string& Device() const { return m_device; }
 
     Serial_Port& Port() { return m_port; }
     // The engine's state is public, as in the window, for the host's tests to observe.
@@ -106,5 +108,6 @@ private:
     bool m_progress_shown = false;
     std::string m_failure;
     bool m_sent = false;
+    std::string m_device;
     Pass_Pacer m_pacer;
 };

@@ -1,6 +1,7 @@
 // p8r5262-cli: the window's operations without a window, for batch work, scripts and
 // production lines. The same engine, port names and mapping, locale rule and texts as the
 // window. The exit statuses are in cli/outcome.h and in the help's footer.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <exception>
@@ -24,6 +25,7 @@
 #include "platform/record_file.h"
 #include "port/port_diagnosis.h"
 #include "port/port_probe.h"
+#include "port/port_slots.h"
 #include "protocol/delay_modes.h"
 
 namespace
@@ -195,9 +197,10 @@ bool Cli::Parse(const std::vector<std::string>& words, int* exit_status)
     app.fallthrough();
     app.require_subcommand(1);
     app.add_option("--port", m_args.ports,
-                   "the port (COM0 to COM49; on Windows up to COM255); with write-config and firmware up to 16 "
-                   "times, a station each")
-        ->type_name("COMn")
+                   "the port (COM0 to COM49; on Windows up to COM255), or the slot of a USB socket as `ports` shows "
+                   "it (Linux: a device path such as a /dev/serial/by-path link; Windows: a location path); with "
+                   "write-config and firmware up to 16 times, a station each")
+        ->type_name("COMn|SLOT")
         ->allow_extra_args(false);
     app.add_flag("--ttl", m_args.ttl, "the module's TTL port through an adapter (1500 baud); USB otherwise (115200)");
     app.add_flag("--log", m_args.log,
@@ -210,7 +213,8 @@ bool Cli::Parse(const std::vector<std::string>& words, int* exit_status)
                    "before the next module")
         ->type_name("FILE");
 
-    app.add_subcommand("ports", "COM names that can be opened now, one a line");
+    app.add_subcommand("ports", "the ports that can be opened now, one a line: name, device, USB ids, product, "
+                                "serial number, slots");
     app.add_subcommand("connect", "check that a module answers");
     app.add_subcommand("input", "read the input: prints 0 or 1");
     app.add_subcommand("output", "read the output, or switch it")
@@ -397,20 +401,50 @@ int Cli::Run_Operation(uint16_t start)
 
 int Cli::Ports()
 {
-    std::vector<std::string> ports;
-    for (const std::string& port : Probe_Ports())
+    const std::vector<Port_Description> described = Describe_Ports();
+    std::vector<Port_Description> ports;
+    for (const std::string& name : Probe_Ports())
     {
         if (m_interrupts->load() > 0)
             return Stopped();
+        const auto found = std::find_if(described.begin(), described.end(),
+                                        [&](const Port_Description& port) { return port.name == name; });
+        Port_Description port;
+        if (found != described.end())
+            port = *found;
+        port.name = name;
         ports.push_back(port);
+    }
+    // One line a port: the name first (what --port takes), then what the system knows of it.
+    for (const Port_Description& port : ports)
+    {
+        if (m_args.json)
+        {
+            Print_Json({{"command", "ports"},
+                        {"port", port.name},
+                        {"device", port.device},
+                        {"slots", port.slots},
+                        {"vendor_id", port.vendor_id},
+                        {"product_id", port.product_id},
+                        {"product", port.product},
+                        {"serial", port.serial}});
+            continue;
+        }
+        std::string line = port.name + "\t" + port.device + "\t";
+        if (!port.vendor_id.empty())
+            line += port.vendor_id + ":" + port.product_id;
+        line += "\t" + port.product + "\t" + port.serial + "\t";
+        for (size_t i = 0; i < port.slots.size(); ++i)
+            line += (i ? " " : "") + port.slots[i];
+        std::printf("%s\n", line.c_str());
     }
     if (m_args.json)
     {
-        Print_Json({{"command", "ports"}, {"ports", ports}, {"exit_status", Exit_Success}});
-        return Exit_Success;
+        std::vector<std::string> names;
+        for (const Port_Description& port : ports)
+            names.push_back(port.name);
+        Print_Json({{"command", "ports"}, {"ports", names}, {"exit_status", Exit_Success}});
     }
-    for (const std::string& port : ports)
-        std::printf("%s\n", port.c_str());
     return Exit_Success;
 }
 
@@ -510,7 +544,7 @@ int Cli::Write_Or_Update(Station_Job job)
     std::set<std::string> seen;
     for (const std::string& port : m_args.ports.empty() ? std::vector<std::string>{""} : m_args.ports)
     {
-        if (port.empty() || port.compare(0, 3, "COM") != 0)
+        if (port.empty() || (port.compare(0, 3, "COM") != 0 && !Is_Slot(port)))
         {
             const int32_t code = port.empty() ? -2 : -3;
             if (m_args.ports.size() <= 1)

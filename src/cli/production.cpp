@@ -29,6 +29,12 @@ double Tenths(double seconds)
     return std::round(seconds * 10) / 10;
 }
 
+// The station of a module's text line: its port name, or its slot with the device it led to.
+std::string Station_Name(const Module_Outcome& outcome)
+{
+    return outcome.device.empty() ? outcome.port : outcome.port + " (" + outcome.device + ")";
+}
+
 // A message as one field of a module's text line: a line feed (an internal failure's text has
 // one) or a tab would break the line or shift its columns.
 std::string One_Field(std::string text)
@@ -120,7 +126,12 @@ int Production::Run()
     {
         // A single module stopped at once is reported like any stopped command.
         if (m_stations.front()->Stopped() && !m_single_reported)
-            return m_options.report_single(Module_Outcome{m_stations.front()->Port(), 0, 0, Exit_Stopped, {}, 0, {}});
+        {
+            Module_Outcome stopped;
+            stopped.port = m_stations.front()->Port();
+            stopped.exit_status = Exit_Stopped;
+            return m_options.report_single(stopped);
+        }
         return std::max(status, m_single_status);
     }
     Print_Summaries();
@@ -154,19 +165,20 @@ bool Production::Module_Done(const Module_Outcome& outcome)
     }
     else if (m_options.json)
     {
-        Json line{{"command", m_options.job.command},
-                  {"port", outcome.port},
-                  {"module", outcome.module},
+        Json line{{"command", m_options.job.command}, {"port", outcome.port}};
+        if (!outcome.device.empty())
+            line["device"] = outcome.device;
+        line.update(Json{{"module", outcome.module},
                   {"result", outcome.result},
                   {"message", outcome.message},
                   {"exit_status", outcome.exit_status},
-                  {"seconds", Tenths(outcome.seconds)}};
+                  {"seconds", Tenths(outcome.seconds)}});
         if (outcome.read_back)
             line["read"] = Config_Json(*outcome.read_back);
         std::printf("%s\n", Json_Line(line).c_str());
     }
     else
-        std::printf("%s\t%d\t%s\t%s\n", outcome.port.c_str(), outcome.module,
+        std::printf("%s\t%d\t%s\t%s\n", Station_Name(outcome).c_str(), outcome.module,
                     outcome.exit_status == Exit_Success ? "ok" : "FAILED", One_Field(outcome.message).c_str());
     // A reader that went away (a closed pipe) is no reason to cut a module short, but no
     // further module is taken that nobody would hear of.
@@ -203,11 +215,12 @@ void Production::Stop_Taking(const std::string& reason)
 std::string Production::Record_Line(const Module_Outcome& outcome) const
 {
     const Station_Job& job = m_options.job;
-    Json line{{"time", Utc_Now()},
-              {"port", outcome.port},
-              {"module", outcome.module},
+    Json line{{"time", Utc_Now()}, {"port", outcome.port}};
+    if (!outcome.device.empty())
+        line["device"] = outcome.device;
+    line.update(Json{{"module", outcome.module},
               {"command", job.command},
-              {"variant", job.variant.empty() ? Json() : Json(job.variant)}};
+              {"variant", job.variant.empty() ? Json() : Json(job.variant)}});
     if (job.meant)
         line["written"] = Config_Json(*job.meant);
     if (outcome.read_back)

@@ -161,6 +161,7 @@ Module_Outcome Station::Run_Module()
         outcome.exit_status = Exit_Stopped;
         outcome.message = Say("已停止", "stopped");
         outcome.in_hand = m_host.Sent();
+        outcome.device = m_host.Device();
         outcome.seconds = std::chrono::duration<double>(Clock::now() - started).count();
         return outcome;
     }
@@ -180,6 +181,7 @@ Module_Outcome Station::Run_Module()
         Verify(outcome);
     }
     outcome.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    outcome.device = m_host.Device();
     return outcome;
 }
 

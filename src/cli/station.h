@@ -28,7 +28,8 @@ struct Station_Job
 // One module done.
 struct Module_Outcome
 {
-    std::string port;
+    std::string port;          // the port name or slot of the station
+    std::string device;        // for a slot: the device it led to at the module's last open
     int module = 0;            // the station's count, from 1
     int32_t result = 0;        // the engine's last result code
     int exit_status = 0;

@@ -2,6 +2,7 @@
 
 #include "port/port_diagnosis_texts.h"
 #include "port/port_path.h"
+#include "port/port_slots.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -59,6 +60,9 @@ std::string Describe_Open_Failure(const std::string& name, const char* /*port_di
 {
     const Diagnosis_Texts& t = chinese ? Chinese_Diagnosis : English_Diagnosis;
     const std::string path = Port_Path(name);
+    // A slot with no port at its location now: nothing is in that socket.
+    if (path.empty() && Is_Slot(name))
+        return Fill_Diagnosis(t.no_device, name);
     if (path.empty())
         return Fill_Diagnosis(t.not_a_port, name, std::to_string(Highest_Port_Number()));
     const std::string where = name + " (" + path + ")";

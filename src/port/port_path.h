@@ -1,7 +1,8 @@
 #pragma once
 // Port names are "COM" and a number everywhere in the program; this is the one place that
-// turns such a name into a device path. Anything that is not exactly such a name maps to
-// nothing, so a typed-in name never reaches the file system.
+// turns such a name into a device path. Anything that is not exactly such a name, or a slot
+// that leads to a terminal (the command-line tool's stations), maps to nothing, so a typed-in
+// name never reaches the file system.
 
 #include <string>
 
@@ -14,7 +15,8 @@ int Highest_Port_Number();
 // 0..Highest_Port_Number(). -1 for anything else.
 int Port_Number(const std::string& name);
 
-// The device behind a port name, or empty when the name is no port name.
+// The device behind a port name or a slot (port/port_slots.h: resolved afresh at every call),
+// or empty when the name is neither, or the slot is empty.
 // POSIX (port_path_posix.cpp): with a port directory (not null, not empty) COMn is
 // <port_dir>/COMn; otherwise COM0-15 are /dev/ttyACM0-15 (USB virtual ports), COM16-31
 // /dev/ttyUSB0-15 (USB-serial adapters) and COM32-49 /dev/ttyS0-17 (built-in UARTs).

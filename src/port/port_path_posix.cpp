@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "port/port_slots.h"
+
 int Highest_Port_Number()
 {
     return 49;
@@ -9,6 +11,9 @@ int Highest_Port_Number()
 
 std::string Port_Path(const std::string& name, const char* port_dir)
 {
+    // A slot leads to whatever terminal is in its socket now.
+    if (Is_Slot(name))
+        return Resolve_Slot(name);
     const int number = Port_Number(name);
     if (number < 0)
         return std::string();

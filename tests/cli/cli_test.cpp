@@ -38,11 +38,15 @@ TEST_F(Cli_Test, ShortCommandsPrintWhatTheyFound)
         {{"--port", "COM1", "output", "on"}, "Write Output successful\n"},
         {{"--port", "COM1", "output"}, "1\n"},
         {{"--port", "COM1", "trigger"}, "Manual Trigger successful\n"},
-        {{"ports"}, "COM1\n"},
+        // A pseudo-terminal: no USB ids, product, serial number or slot.
+        {{"ports"}, "COM1\t" + sim->Device_Path() + "\t\t\t\t\n"},
         {{"--port", "COM1", "--json", "input"},
          "{\"command\": \"input\", \"port\": \"COM1\", \"result\": 4, \"message\": \"Read Input successful\", "
          "\"exit_status\": 0, \"input\": 1}\n"},
-        {{"--json", "ports"}, "{\"command\": \"ports\", \"ports\": [\"COM1\"], \"exit_status\": 0}\n"},
+        {{"--json", "ports"},
+         "{\"command\": \"ports\", \"port\": \"COM1\", \"device\": \"" + sim->Device_Path() +
+             "\", \"slots\": [], \"vendor_id\": \"\", \"product_id\": \"\", \"product\": \"\", \"serial\": \"\"}\n"
+             "{\"command\": \"ports\", \"ports\": [\"COM1\"], \"exit_status\": 0}\n"},
     };
     for (const Case& c : cases)
     {

@@ -730,3 +730,58 @@ TEST(Production_Lines, AMessageNeverBreaksItsLine)
     unlink(pattern);
     EXPECT_EQ(text, "COM2\t1\tFAILED\tEntry: Internal failure: Dec 13 2026, 97: std::bad_alloc at once\n");
 }
+
+// ---------------------------------------------------------------- stations bound to slots
+
+// Two stations named by their sockets' slot links (as udev's /dev/serial/by-path), whose
+// modules come back under another COM name after every restart: each station follows its own
+// module, writes and verifies it, and the record names each slot once with the device it led
+// to. The same run named by COM numbers loses both modules at their first restart, as it must.
+TEST_F(Stations_Test, StationsBySlotFollowTheirModulesWhateverTheirNumbers)
+{
+    Module_Simulator& second = Add_Module(2);
+    fs::create_directories(dir + "/by-path");
+    const std::string slot_1 = dir + "/by-path/pci-0000:00:14.0-usb-0:3:1.0";
+    const std::string slot_2 = dir + "/by-path/pci-0000:00:14.0-usb-0:4:1.0";
+    sim->Set_Slot_Link(slot_1);
+    sim->Set_Renumber_Every_Restart(11);
+    second.Set_Slot_Link(slot_2);
+    second.Set_Renumber_Every_Restart(12);
+    const std::string record = dir + "/record.jsonl";
+    Outcome o = Run({"--json", "--record", record, "--port", slot_1, "--port", slot_2, "write-config", "--set",
+                     "delay_a=42", "--verify"},
+                    120000);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_GE(sim->Restart_Count(), 4);
+    for (Module_Simulator* module : {sim.get(), &second})
+    {
+        EXPECT_EQ(module->Copy(1), Copy_With(Defaults_With_Delay_A(42)));
+        EXPECT_EQ(module->Copy(2), Copy_With(Defaults_With_Delay_A(42)));
+    }
+    std::multiset<std::string> lines;
+    for (const nlohmann::json& line : Objects(o.out))
+        if (line.contains("module"))
+        {
+            lines.insert(line["port"].get<std::string>());
+            EXPECT_EQ(line["exit_status"], 0) << line.dump();
+            EXPECT_EQ(line["read"]["delay_a"], 42) << line.dump();
+        }
+    EXPECT_EQ(lines, (std::multiset<std::string>{slot_1, slot_2}));
+    std::multiset<std::string> recorded;
+    for (const nlohmann::json& line : Record(record))
+    {
+        recorded.insert(line["port"].get<std::string>());
+        // The device the slot led to at the module's last open, a pseudo-terminal here.
+        EXPECT_EQ(line["device"].get<std::string>().compare(0, 9, "/dev/pts/"), 0) << line.dump();
+    }
+    EXPECT_EQ(recorded, (std::multiset<std::string>{slot_1, slot_2}));
+
+    // By COM numbers: after the first restart COM1's module is COM11, COM2's COM12.
+    o = Run({"--json", "--port", "COM1", "--port", "COM2", "write-config", "--set", "delay_a=43"}, 120000);
+    EXPECT_EQ(o.status, 5) << o.err;
+    for (const nlohmann::json& line : Objects(o.out))
+    {
+        if (line.contains("module"))
+            EXPECT_EQ(line["result"], -203) << line.dump();
+    }
+}

@@ -270,6 +270,24 @@ void Module_Simulator::Set_No_Comeback(bool on)
     m_no_comeback = on;
 }
 
+void Module_Simulator::Set_Renumber_Every_Restart(int other)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_renumber_other = other;
+}
+
+void Module_Simulator::Set_Slot_Link(const std::string& path)
+{
+    std::string device;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_slot_link = path;
+        device = m_device_path;
+    }
+    if (!device.empty())
+        Replace_Link(path, device);
+}
+
 void Module_Simulator::Set_Renumber_When_Held(bool on)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -426,6 +444,24 @@ void Module_Simulator::Run()
     }
 }
 
+// A link at `path` to `target`, made under a temporary name and renamed into place, so the name
+// never leads to a half-made link and a stale one from an earlier run is replaced.
+bool Module_Simulator::Replace_Link(const std::string& path, const std::string& target)
+{
+    const std::string temporary = path + ".new" + std::to_string(getpid());
+    unlink(temporary.c_str());
+    if (symlink(target.c_str(), temporary.c_str()) != 0)
+        return false;
+    if (rename(temporary.c_str(), path.c_str()) != 0)
+    {
+        const int saved = errno;
+        unlink(temporary.c_str());
+        errno = saved;
+        return false;
+    }
+    return true;
+}
+
 bool Module_Simulator::Open_Terminal(std::string* error)
 {
     auto fail = [&](const std::string& what, int fd) {
@@ -453,19 +489,15 @@ bool Module_Simulator::Open_Terminal(std::string* error)
     if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0 ||
         fcntl(fd, F_SETFD, FD_CLOEXEC) != 0)
         return fail("fcntl", fd);
-    // Link under a temporary name and rename it into place, so the name never leads to a
-    // half-made link and a stale one from an earlier run is replaced.
-    const std::string temporary = m_link_path + ".new" + std::to_string(getpid());
-    unlink(temporary.c_str());
-    if (symlink(name, temporary.c_str()) != 0)
-        return fail("symlink " + temporary, fd);
-    if (rename(temporary.c_str(), m_link_path.c_str()) != 0)
+    if (!Replace_Link(m_link_path, name))
+        return fail("link " + m_link_path, fd);
+    std::string slot_link;
     {
-        const int saved = errno;
-        unlink(temporary.c_str());
-        errno = saved;
-        return fail("rename to " + m_link_path, fd);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        slot_link = m_slot_link;
     }
+    if (!slot_link.empty() && !Replace_Link(slot_link, name))
+        return fail("link " + slot_link, fd);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_master = fd;
     m_device_path = name;
@@ -487,11 +519,19 @@ void Module_Simulator::Close_Terminal()
     }
     if (fd < 0)
         return;
-    // Remove the link only while it is still ours.
-    char target[128];
-    const ssize_t length = readlink(m_link_path.c_str(), target, sizeof target - 1);
-    if (length > 0 && device == std::string(target, static_cast<size_t>(length)))
-        unlink(m_link_path.c_str());
+    // Remove a link only while it is still ours.
+    std::string slot_link;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        slot_link = m_slot_link;
+    }
+    for (const std::string& link : {m_link_path, slot_link})
+    {
+        char target[128];
+        const ssize_t length = link.empty() ? -1 : readlink(link.c_str(), target, sizeof target - 1);
+        if (length > 0 && device == std::string(target, static_cast<size_t>(length)))
+            unlink(link.c_str());
+    }
     close(fd);
 }
 
@@ -526,6 +566,11 @@ void Module_Simulator::Begin_Restart(bool into_loader)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (renumber)
         m_link_path = m_dir + "/COM" + std::to_string(m_port + 1);
+    else if (m_renumber_other >= 0)
+    {
+        const std::string first = m_dir + "/COM" + std::to_string(m_port);
+        m_link_path = m_link_path == first ? m_dir + "/COM" + std::to_string(m_renumber_other) : first;
+    }
     m_restart_due = Clock::now() + m_restart_delay;
     m_changed.notify_all();
 }

@@ -124,6 +124,13 @@ public:
     // restarts the module, the module comes back as COM(n+1).
     void Set_Renumber_When_Held(bool on);
     static constexpr std::chrono::milliseconds RENUMBER_WINDOW{150};
+    // As a USB module whose system hands out port numbers in the order devices come back: at
+    // every restart it comes back under the other of COMn and COM`other`.
+    void Set_Renumber_Every_Restart(int other);
+    // The slot of its USB socket: a link at `path` that leads to its device whatever its COM
+    // name (as udev's /dev/serial/by-path links), made now when the module is there and at
+    // every return, removed while it is away. Set before Start, or while it runs.
+    void Set_Slot_Link(const std::string& path);
     // These bytes are written before the first echo of every batch of block writes.
     void Set_Echo_Prefix(const std::vector<uint8_t>& bytes);
     // Every block write is refused with a short frame (01 09 03 EE and a CRC) instead of its
@@ -150,6 +157,7 @@ public:
 private:
     void Run();
     bool Open_Terminal(std::string* error);
+    static bool Replace_Link(const std::string& path, const std::string& target);
     void Close_Terminal();
     void Begin_Restart(bool into_loader);
     void Take_Bytes(const uint8_t* bytes, size_t count);
@@ -200,6 +208,8 @@ private:
     std::chrono::milliseconds m_split_gap{0};
     std::chrono::milliseconds m_restart_delay{1000};
     bool m_renumber_when_held = false;
+    int m_renumber_other = -1;
+    std::string m_slot_link;
     std::vector<uint8_t> m_echo_prefix;
     bool m_refuse_blocks = false;
     int m_lost_batch_period = 0;

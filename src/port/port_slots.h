@@ -1,0 +1,63 @@
+#pragma once
+// Ports as a production fixture sees them: each port described (the system's stable names for
+// the USB socket it sits in, its USB ids, product and serial number), and slots, names for
+// that socket that stay the same whichever COM number the system hands the module in it. A
+// module's own USB port goes away and comes back at every restart, and several modules
+// restarting together come back in any order: a station named by a slot always reaches the
+// module in its own socket. One implementation per system: port_slots_posix.cpp (sysfs and
+// udev's /dev/serial links), port_slots_win32.cpp (SetupAPI); what both share, port_slots.cpp.
+
+#include <string>
+#include <vector>
+
+struct Port_Description
+{
+    std::string name;   // "COM16"
+    std::string device; // POSIX: the device file it is now ("/dev/ttyUSB0"); Windows: "\\.\COM16"
+    // The slots that lead to it. POSIX: its /dev/serial/by-path and by-id links; Windows: its
+    // USB location paths.
+    std::vector<std::string> slots;
+    std::string vendor_id;  // four hex digits, lower case; empty when the system does not know
+    std::string product_id; // likewise
+    std::string product;
+    std::string serial; // empty when the device reports none
+};
+
+// Every port that exists now, from COM0 up, described as far as the system knows it.
+std::vector<Port_Description> Describe_Ports();
+
+// Whether a name is a slot, not a port name: POSIX, an absolute path (typically a
+// /dev/serial/by-path or by-id link); Windows, a USB location path as Describe_Ports gives it
+// ("PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(3)").
+bool Is_Slot(const std::string& name);
+
+// The device in the slot now, resolved afresh at every call (every open): POSIX, the terminal
+// device the path leads to; Windows, the port name at that location. Empty when the slot is
+// empty, leads to no terminal, or (Windows) more than one port claims it.
+std::string Resolve_Slot(const std::string& slot);
+
+// ---- shared by the systems' implementations, and tested with records made up
+
+// What SetupAPI tells of one port.
+struct Setupapi_Record
+{
+    std::string port_name;                   // the device's PortName: "COM5"
+    std::vector<std::string> location_paths; // SPDRP_LOCATION_PATHS of its USB device
+    std::string hardware_id;                 // "USB\VID_1A86&PID_7523&REV_0264"
+    std::string instance_id;                 // of its USB device: "USB\VID_0403&PID_6001\A50285BI"
+    std::string product;                     // the bus-reported description, or the friendly name
+};
+
+// The description of a port from its record: ids from the hardware id, the serial number from
+// the instance id's last part unless the system made that part up (it then holds '&').
+Port_Description Describe_Record(const Setupapi_Record& record);
+
+// The port whose USB device is at `location` (compared without regard to case); empty when
+// none is, or more than one.
+std::string Resolve_Location(const std::vector<Setupapi_Record>& records, const std::string& location);
+
+// POSIX: the ports that exist among COM0 to COM49 (as Port_Path maps them with `port_dir`),
+// described from a sysfs tree at `sys_root` and the links of `dev_root`/serial/by-path and
+// by-id. Describe_Ports is this with "/sys" and "/dev".
+std::vector<Port_Description> Describe_Ports(const char* port_dir, const std::string& sys_root,
+                                             const std::string& dev_root);

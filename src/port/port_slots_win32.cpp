@@ -1,0 +1,179 @@
+#include "port/port_slots.h"
+
+#include <algorithm>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <cfgmgr32.h>
+#include <devguid.h>
+#include <setupapi.h>
+
+#include "port/port_path.h"
+#include "port/port_probe.h"
+
+#ifndef CM_DRP_LOCATION_PATHS
+#define CM_DRP_LOCATION_PATHS 0x00000024
+#endif
+
+namespace
+{
+std::string Utf8(const wchar_t* text, size_t length)
+{
+    if (length == 0)
+        return std::string();
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), &bytes[0], size, nullptr, nullptr);
+    return bytes;
+}
+
+// The strings of a REG_MULTI_SZ (or the one of a REG_SZ) held in `buffer`.
+std::vector<std::string> Strings(const std::vector<wchar_t>& buffer)
+{
+    std::vector<std::string> strings;
+    size_t at = 0;
+    while (at < buffer.size() && buffer[at] != L'\0')
+    {
+        size_t end = at;
+        while (end < buffer.size() && buffer[end] != L'\0')
+            ++end;
+        strings.push_back(Utf8(&buffer[at], end - at));
+        at = end + 1;
+    }
+    return strings;
+}
+
+std::vector<std::string> Device_Property(HDEVINFO set, SP_DEVINFO_DATA& device, DWORD property)
+{
+    DWORD size = 0;
+    SetupDiGetDeviceRegistryPropertyW(set, &device, property, nullptr, nullptr, 0, &size);
+    if (size == 0)
+        return {};
+    std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 2, L'\0');
+    if (!SetupDiGetDeviceRegistryPropertyW(set, &device, property, nullptr, reinterpret_cast<BYTE*>(buffer.data()),
+                                           size, nullptr))
+        return {};
+    return Strings(buffer);
+}
+
+std::vector<std::string> Node_Property(DEVINST node, ULONG property)
+{
+    ULONG size = 0;
+    if (CM_Get_DevNode_Registry_PropertyW(node, property, nullptr, nullptr, &size, 0) != CR_BUFFER_SMALL || size == 0)
+        return {};
+    std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 2, L'\0');
+    if (CM_Get_DevNode_Registry_PropertyW(node, property, nullptr, buffer.data(), &size, 0) != CR_SUCCESS)
+        return {};
+    return Strings(buffer);
+}
+
+std::string Node_Id(DEVINST node)
+{
+    wchar_t id[MAX_DEVICE_ID_LEN + 1] = {};
+    if (CM_Get_Device_IDW(node, id, MAX_DEVICE_ID_LEN, 0) != CR_SUCCESS)
+        return std::string();
+    return Utf8(id, wcslen(id));
+}
+
+// The USB device a port belongs to: the port itself (an adapter's single function), or the
+// node above it (one interface of a module's composite device, a vendor driver's port).
+DEVINST Usb_Device(DEVINST node)
+{
+    for (int depth = 0; depth < 4; ++depth)
+    {
+        std::string id = Node_Id(node);
+        std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        if (id.compare(0, 4, "USB\\") == 0 && id.find("&MI_") == std::string::npos)
+            return node;
+        DEVINST parent = 0;
+        if (CM_Get_Parent(&parent, node, 0) != CR_SUCCESS)
+            break;
+        node = parent;
+    }
+    return 0;
+}
+
+std::string Port_Name(HDEVINFO set, SP_DEVINFO_DATA& device)
+{
+    const HKEY key = SetupDiOpenDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
+    if (key == INVALID_HANDLE_VALUE)
+        return std::string();
+    wchar_t name[64] = {};
+    DWORD size = sizeof name - sizeof(wchar_t);
+    DWORD type = 0;
+    const bool read = RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(name), &size) ==
+                          ERROR_SUCCESS &&
+                      type == REG_SZ;
+    RegCloseKey(key);
+    return read ? Utf8(name, wcslen(name)) : std::string();
+}
+
+// Every present port the system knows of, as SetupAPI tells it.
+std::vector<Setupapi_Record> Records()
+{
+    std::vector<Setupapi_Record> records;
+    const HDEVINFO set = SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
+    if (set == INVALID_HANDLE_VALUE)
+        return records;
+    SP_DEVINFO_DATA device = {};
+    device.cbSize = sizeof device;
+    for (DWORD index = 0; SetupDiEnumDeviceInfo(set, index, &device); ++index)
+    {
+        Setupapi_Record record;
+        record.port_name = Port_Name(set, device);
+        if (Port_Number(record.port_name) < 0)
+            continue; // a printer port, or a port of no name we use
+        const std::vector<std::string> hardware = Device_Property(set, device, SPDRP_HARDWAREID);
+        record.hardware_id = hardware.empty() ? std::string() : hardware.front();
+        const std::vector<std::string> description = Device_Property(set, device, SPDRP_DEVICEDESC);
+        record.product = description.empty() ? std::string() : description.front();
+        if (const DEVINST usb = Usb_Device(device.DevInst))
+        {
+            record.instance_id = Node_Id(usb);
+            record.location_paths = Node_Property(usb, CM_DRP_LOCATION_PATHS);
+        }
+        records.push_back(record);
+    }
+    SetupDiDestroyDeviceInfoList(set);
+    return records;
+}
+} // namespace
+
+std::vector<Port_Description> Describe_Ports()
+{
+    std::vector<Port_Description> ports;
+    for (const Setupapi_Record& record : Records())
+        ports.push_back(Describe_Record(record));
+    // Ports the system lists under no device of the ports class (a virtual one) are still ports.
+    for (const std::string& name : Probe_Ports())
+    {
+        const bool known = std::any_of(ports.begin(), ports.end(), [&](const Port_Description& p) { return p.name == name; });
+        if (known)
+            continue;
+        Port_Description port;
+        port.name = name;
+        port.device = Port_Path(name);
+        ports.push_back(port);
+    }
+    std::sort(ports.begin(), ports.end(), [](const Port_Description& a, const Port_Description& b) {
+        return Port_Number(a.name) < Port_Number(b.name);
+    });
+    return ports;
+}
+
+bool Is_Slot(const std::string& name)
+{
+    // "PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(3)", "ACPI(_SB_)#ACPI(PCI0)#...": never a port name,
+    // never a file name.
+    return Port_Number(name) < 0 && name.find('(') != std::string::npos && name.find(')') != std::string::npos &&
+           name.find('\\') == std::string::npos && name.find('/') == std::string::npos;
+}
+
+std::string Resolve_Slot(const std::string& slot)
+{
+    return Is_Slot(slot) ? Resolve_Location(Records(), slot) : std::string();
+}
