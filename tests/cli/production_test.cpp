@@ -782,6 +782,32 @@ TEST_F(Stations_Test, StationsBySlotFollowTheirModulesWhateverTheirNumbers)
     for (const nlohmann::json& line : Objects(o.out))
     {
         if (line.contains("module"))
+        {
             EXPECT_EQ(line["result"], -203) << line.dump();
+        }
     }
+}
+
+// A module moved by hand to another socket during its job is not followed there: its station
+// fails it as not come back, and nothing opens it in a socket that is no station's.
+TEST_F(Stations_Test, AModuleMovedToAnotherSocketIsNotFollowed)
+{
+    fs::create_directories(dir + "/by-path");
+    const std::string slot_1 = dir + "/by-path/pci-0000:00:14.0-usb-0:3:1.0";
+    const std::string slot_2 = dir + "/by-path/pci-0000:00:14.0-usb-0:4:1.0";
+    sim->Set_Restart_Delay(3s);
+    sim->Set_Slot_Link(slot_1);
+    Cli_Process run({"--json", "--port", slot_1, "write-config", "--set", "delay_a=42"}, dir);
+    ASSERT_TRUE(Wait_For_Request(*sim, Loader_Request, 1, 10s));
+    // Away for its restart: taken out and put into the other socket.
+    ASSERT_TRUE(sim->Wait_For_Link(false, 5s));
+    sim->Set_Slot_Link(slot_2);
+    const size_t sent = sim->Request_Count();
+    const Outcome o = run.Wait(60000);
+    EXPECT_EQ(o.status, 5) << o.err;
+    const std::vector<nlohmann::json> lines = Objects(o.out);
+    ASSERT_EQ(lines.size(), 1u) << o.out;
+    EXPECT_EQ(lines[0]["result"], -203);
+    EXPECT_TRUE(fs::is_symlink(slot_2));
+    EXPECT_EQ(sim->Request_Count(), sent);
 }
