@@ -7,6 +7,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -554,6 +555,19 @@ int Cli::Write_Or_Update(Station_Job job)
         }
         if (!seen.insert(port).second)
             return Usage_Error(Say("--port 重复：", "--port given twice: ") + port);
+    }
+    // Two names for one device (a port name and a slot, or two links to one socket) would be
+    // two stations on one module.
+    std::map<std::string, std::string> devices;
+    for (const std::string& port : m_args.ports)
+    {
+        const std::string device = Port_Device(port);
+        if (device.empty())
+            continue;
+        const auto [other, added] = devices.emplace(device, port);
+        if (!added)
+            return Usage_Error("--port " + other->second + Say(" 和 ", " and ") + port +
+                               Say(" 是同一个设备", " lead to the same device"));
     }
     // A record that cannot be kept is known before the first byte.
     Record_File record;

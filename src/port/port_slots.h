@@ -36,6 +36,11 @@ bool Is_Slot(const std::string& name);
 // empty, leads to no terminal, or (Windows) more than one port claims it.
 std::string Resolve_Slot(const std::string& slot);
 
+// The device a port name or a slot leads to now, in one form however it is named (POSIX: the
+// device file with every link resolved; Windows: the port's device path), so that two names
+// for one device can be told; empty when it leads nowhere.
+std::string Port_Device(const std::string& name);
+
 // ---- shared by the systems' implementations, and tested with records made up
 
 // What SetupAPI tells of one port.

@@ -105,3 +105,9 @@ std::string Resolve_Slot(const std::string& slot)
         return std::string();
     return device.string();
 }
+
+std::string Port_Device(const std::string& name)
+{
+    const std::string path = Port_Path(name);
+    return path.empty() ? std::string() : Canonical(path).string();
+}

@@ -177,3 +177,8 @@ std::string Resolve_Slot(const std::string& slot)
 {
     return Is_Slot(slot) ? Resolve_Location(Records(), slot) : std::string();
 }
+
+std::string Port_Device(const std::string& name)
+{
+    return Port_Path(name);
+}

@@ -588,3 +588,21 @@ TEST_F(Cli_Test, ASecondCtrlCStopsAWriteAtOnce)
 }
 
 } // namespace
+
+namespace
+{
+using namespace cli_test;
+
+// A port name and a slot (or two slots) that lead to one device would be two stations on one
+// module: refused before a byte is sent.
+TEST_F(Cli_Test, TwoNamesForOneDeviceAreRefused)
+{
+    fs::create_directories(dir + "/by-path");
+    const std::string slot = dir + "/by-path/pci-0000:00:14.0-usb-0:3:1.0";
+    fs::create_symlink(sim->Device_Path(), slot);
+    const Outcome o = Run({"--port", "COM1", "--port", slot, "firmware", "quick"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("--port COM1 and " + slot + " lead to the same device"), std::string::npos) << o.err;
+    EXPECT_EQ(sim->Request_Count(), 0u);
+}
+} // namespace
