@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         Status_Case{"UnknownOption", {"--fast", "connect"}, nullptr, 2, "not expected: --fast"},
         Status_Case{"OptionOfAnotherCommand", {"--port", "COM1", "connect", "--out", "x.json"}, nullptr, 2,
                     "not expected: x.json --out"},
-        Status_Case{"MissingValue", {"connect", "--port"}, nullptr, 2, "--port: 1 required COMn missing"},
+        Status_Case{"MissingValue", {"connect", "--port"}, nullptr, 2, "--port: 1 required COMn|SLOT missing"},
         Status_Case{"NoImage", {"--port", "COM1", "firmware"}, nullptr, 2, "image is required"},
         Status_Case{"NoSuchImage", {"--port", "COM1", "firmware", "newest"}, nullptr, 2, "newest not in"},
         Status_Case{"RepeatWithAShortCommand", {"--port", "COM1", "--repeat", "connect"}, nullptr, 2,
