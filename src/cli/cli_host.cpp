@@ -83,13 +83,14 @@ void Cli_Host::Pause(int milliseconds)
 
 bool Cli_Host::Open_Port(const std::string& name, int baud_rate)
 {
-    // A slot is resolved afresh at every open: after a restart its module may be under another
-    // device. The device is noted for the record.
-    const std::string device = Is_Slot(name) ? Resolve_Slot(name) : std::string();
-    if (!m_port.Open(name, baud_rate, No_Parity, Eight_Bits, One_Stop_Bit))
+    // A slot is resolved afresh at every open (after a restart its module may be under another
+    // device), once, and the device opened is the one noted for the record.
+    if (!Is_Slot(name))
+        return m_port.Open(name, baud_rate, No_Parity, Eight_Bits, One_Stop_Bit);
+    const std::string device = Resolve_Slot(name);
+    if (device.empty() || !m_port.Open(device, baud_rate, No_Parity, Eight_Bits, One_Stop_Bit))
         return false;
-    if (!device.empty())
-        m_device = device;
+    m_device = device;
     return true;
 }
 

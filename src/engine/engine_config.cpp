@@ -137,11 +137,10 @@ try
         // Only the reply this request waits for restarts the time-out and the resend count:
         // the identify answer, or the exact echo of the register write. A loader that keeps
         // answering something else still reaches the resend limit.
-        auto accept = [this] { Accept_Reply(TASK_CONFIG); };
         const uint8_t index = m_work_area[Command_Index];
         if (index == Index_Identify)
         {
-            accept();
+            Accept_Reply(TASK_CONFIG);
             m_host.Result(Status_Verifying_Model);
             if (p8::Identify_Reply_Model(bytes, count) == p8::P8R5262_MODEL_CODE)
             {
@@ -158,7 +157,7 @@ try
         }
         else if (p8::Reply_Echoes(bytes, count, m_tx_frame, p8::REGISTER_WRITE_REQUEST_LENGTH))
         {
-            accept();
+            Accept_Reply(TASK_CONFIG);
             m_work_area[Command_Index] = static_cast<uint8_t>(index + 1);
             m_command = Step_Send;
             m_host.Progress(m_progress.load());

@@ -148,12 +148,11 @@ try
         return;
     // Only the reply the request expects restarts the time-out and the resend count: a module
     // that keeps answering wrongly still reaches the resend limit.
-    auto accept = [this] { Accept_Reply(TASK_FIRMWARE); };
     switch (m_work_area[Command_Index])
     {
     case Index_Identify:
     {
-        accept();
+        Accept_Reply(TASK_FIRMWARE);
         m_host.Result(103);
         if (p8::Identify_Reply_Model(bytes, count) != p8::P8R5262_MODEL_CODE || !Load_Firmware_Data(m_custom_version))
         {
@@ -178,14 +177,14 @@ try
         // m_tx_frame still holds the erase request: nothing was sent since.
         if (!p8::Erase_Reply_Matches(bytes, count, m_tx_frame))
             break;
-        accept();
+        Accept_Reply(TASK_FIRMWARE);
         m_command = Task_Word(Step_Next_Batch);
         m_host.Log(Engine_Text::Writing_Firmware);
         break;
     case Index_End_Of_Transfer:
         if (!p8::End_Of_Transfer_Reply_Matches(bytes, count))
             break;
-        accept();
+        Accept_Reply(TASK_FIRMWARE);
         m_work_area[Command_Index] = Index_Exit_Done;
         m_command = Task_Word(Step_Send);
         break;
