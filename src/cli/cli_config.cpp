@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <set>
 
-#include "engine/engine_texts.h"
+#include "protocol/results.h"
 #include "protocol/config_values.h"
 #include "protocol/delay_modes.h"
 
@@ -65,9 +65,9 @@ bool Known_Mode(const std::string& code)
     return false;
 }
 
-const Text_Pair& Check_Message(int code)
+std::string Check_Message(Result result, bool chinese)
 {
-    return *Result_Message(code);
+    return Result_Text(Code(result), Language_For_Locale(chinese));
 }
 } // namespace
 
@@ -178,13 +178,13 @@ int Check_Config(const Cli_Config& config, std::string* message, bool chinese)
                                          config.mode);
     if (check)
     {
-        *message = Check_Message(-4 - check).In(chinese);
+        *message = Check_Message(Check_Failure(check), chinese);
         return -4 - check;
     }
     // The window's mode field takes its code from the catalogue only.
     if (!Known_Mode(config.mode))
     {
-        *message = Check_Message(-13).In(chinese);
+        *message = Check_Message(Result::Mode_Selection, chinese);
         return -13;
     }
     // What the window's lists cannot hold.

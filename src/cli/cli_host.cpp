@@ -5,16 +5,14 @@
 #include <ctime>
 #include <thread>
 
-#include "engine/engine_texts.h"
 #include "platform/calendar.h"
+#include "port/port_path.h"
 #include "port/port_slots.h"
+#include "protocol/results.h"
 #include "protocol/traffic_log.h"
 
 namespace
 {
-constexpr int No_Parity = 0;
-constexpr int Eight_Bits = 8;
-constexpr int One_Stop_Bit = 0;
 constexpr int Bar_Width = 40;
 } // namespace
 
@@ -35,15 +33,13 @@ int32_t Cli_Host::Run(uint16_t start, const std::string& port, int baud_rate, co
     m_failure.clear();
     m_sent = false;
     m_device.clear();
-    if (port.empty())
-        return -2;
     // The window's check, and a slot (the stations' name for a USB socket).
-    if (port.compare(0, 3, "COM") != 0 && !Is_Slot(port))
-        return -3;
+    if (const ::Result check = Check_Port_Name(port, Slots::Taken); check != ::Result::None)
+        return Code(check);
     if (Stop_Requested())
         return RESULT_STOPPED;
     if (!Open_Port(port, baud_rate))
-        return -200;
+        return Code(::Result::Port_Unavailable);
     m_engine.Start(start, port, baud_rate);
     // The window's reception loop, on this thread, and the user's stop between two passes.
     while (m_engine.Busy())
@@ -86,9 +82,9 @@ bool Cli_Host::Open_Port(const std::string& name, int baud_rate)
     // A slot is resolved afresh at every open (after a restart its module may be under another
     // device), once, and the device opened is the one noted for the record.
     if (!Is_Slot(name))
-        return m_port.Open(name, baud_rate, No_Parity, Eight_Bits, One_Stop_Bit);
+        return m_port.Open(name, Way_Of_Rate(baud_rate));
     const std::string device = Resolve_Slot(name);
-    if (device.empty() || !m_port.Open(device, baud_rate, No_Parity, Eight_Bits, One_Stop_Bit))
+    if (device.empty() || !m_port.Open(device, Way_Of_Rate(baud_rate)))
         return false;
     m_device = device;
     return true;
@@ -146,13 +142,13 @@ int Cli_Host::Receive(uint8_t* buffer, int capacity)
 
 void Cli_Host::Log(Engine_Text text)
 {
-    Log_Line("  ", Engine_Message(text).In(m_options.chinese));
+    Log_Line("  ", Text(Engine_Text_Of(text).text, m_options.language));
 }
 
 void Cli_Host::Log_Result(int32_t code)
 {
-    if (const Text_Pair* text = Result_Message(code))
-        Log_Line("  ", text->In(m_options.chinese));
+    if (const Result_Row* row = Result_Info(code))
+        Log_Line("  ", Text(row->text, m_options.language));
 }
 
 void Cli_Host::Log_Failure(const std::string& line)

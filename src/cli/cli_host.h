@@ -11,13 +11,14 @@
 #include "engine/engine.h"
 #include "engine/pass_pacer.h"
 #include "port/serial_port.h"
+#include "protocol/texts.h"
 
 class Cli_Host : public Engine_Host
 {
 public:
     struct Options
     {
-        bool chinese = false;
+        Language_Id language = Language_Id::English;
         FILE* log = nullptr;      // the traffic log lines go here; null: not shown
         std::string log_prefix;   // before each log line (the station's port when several run)
         FILE* progress = nullptr; // a progress bar is drawn here; null: none

@@ -184,7 +184,7 @@ int Cli::Report(int32_t code, int status, const std::string& message, const Json
         // The box of the window says "does not exist or is occupied"; here the system's reason
         // follows.
         if (code == -200)
-            std::fprintf(stderr, "p8r5262-cli: %s\n", Describe_Open_Failure(Port(), m_chinese).c_str());
+            std::fprintf(stderr, "p8r5262-cli: %s\n", Describe_Open_Failure(Port(), Language_For_Locale(m_chinese)).c_str());
     }
     return status;
 }
@@ -313,7 +313,7 @@ int Cli::Run_Command()
     if (!writes_modules)
     {
         Cli_Host::Options options;
-        options.chinese = m_chinese;
+        options.language = Language_For_Locale(m_chinese);
         options.log = m_args.log ? (m_args.json ? stderr : stdout) : nullptr;
         // The long operations draw a progress bar where a person watches, never into a file.
         if (command == "read-config" && Stderr_Is_Terminal())
@@ -457,7 +457,7 @@ int Cli::Modes()
         const std::string code = Delay_Mode_Code(i);
         if (code.empty())
             continue; // a caption
-        std::string text = Delay_Mode_Text(i, !m_chinese);
+        std::string text = Delay_Mode_Text(i, Language_For_Locale(m_chinese));
         if (text.compare(0, code.size() + 1, code + " ") == 0)
             text.erase(0, code.size() + 1);
         if (m_args.json)

@@ -49,7 +49,7 @@ std::string One_Field(std::string text)
 Production::Production(const Production_Options& options) : m_options(options)
 {
     Cli_Host::Options host;
-    host.chinese = options.chinese;
+    host.language = Language_For_Locale(options.chinese);
     host.log = options.log;
     host.interrupts = options.interrupts;
     // The first Ctrl+C lets a station finish its module; this run says so once, for all.

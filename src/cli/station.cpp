@@ -32,7 +32,7 @@ Station::Station(std::string port, const Station_Job& job, const Cli_Host::Optio
 
 std::string Station::Say(const char* chinese, const char* english) const
 {
-    return ::Say(m_options.chinese, chinese, english);
+    return ::Say((m_options.language == Language_Id::Chinese), chinese, english);
 }
 
 bool Station::Interrupted() const
@@ -173,7 +173,7 @@ Module_Outcome Station::Run_Module()
     else
     {
         outcome.exit_status = Exit_Of(outcome.result);
-        outcome.message = Message_Of(outcome.result, m_options.chinese);
+        outcome.message = Message_Of(outcome.result, (m_options.language == Language_Id::Chinese));
     }
     if (m_job.verify && outcome.result == Result_Write_Ok)
     {
@@ -200,7 +200,7 @@ void Station::Verify(Module_Outcome& outcome)
     {
         outcome.result = read;
         outcome.exit_status = read == 0 ? Exit_Internal : Exit_Of(read);
-        outcome.message = Say("核对时：", "verify: ") + (read == 0 ? m_host.Failure() : Message_Of(read, m_options.chinese));
+        outcome.message = Say("核对时：", "verify: ") + (read == 0 ? m_host.Failure() : Message_Of(read, (m_options.language == Language_Id::Chinese)));
         return;
     }
     // Both copies: a copy that differs, or whose check sum does not match its bytes, is a
@@ -212,7 +212,7 @@ void Station::Verify(Module_Outcome& outcome)
         const Cli_Config read_back = Config_Of_Block(block);
         if (copy == 1)
             outcome.read_back = read_back;
-        std::string wrong = Config_Differences(*m_job.meant, read_back, m_options.chinese);
+        std::string wrong = Config_Differences(*m_job.meant, read_back, (m_options.language == Language_Id::Chinese));
         if (!Config_Block_Valid(block))
             wrong += (wrong.empty() ? "" : "; ") + Say("校验和不符", "check sum does not match");
         if (!wrong.empty())

@@ -24,16 +24,6 @@ constexpr int Resend_Pause_Ms = 100;
 constexpr int32_t Error_Resend_Limit = -204;
 } // namespace
 
-bool Is_Success_Result(int32_t code)
-{
-    return code >= 1 && code <= 8;
-}
-
-bool Is_Status_Result(int32_t code)
-{
-    return code >= 101 && code <= 103;
-}
-
 Engine::Engine(Engine_Host& host) : m_host(host)
 {
 }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "engine/engine_host.h"
+#include "protocol/results.h"
 
 // Task kinds: the high byte of the task word.
 enum : int
@@ -48,13 +49,6 @@ enum : uint16_t
     START_QUICK_FIRMWARE = 0x0502,
     START_CUSTOM_FIRMWARE = 0x0503,
 };
-
-// What a result code says of an operation: 1 to 8 are the successes (one per operation),
-// 101 to 103 statuses shown while an operation is under way, negative codes errors. Only a
-// success is success: a status that was the last word before an operation ended inside is
-// not.
-bool Is_Success_Result(int32_t code);
-bool Is_Status_Result(int32_t code);
 
 class Engine
 {

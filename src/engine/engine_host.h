@@ -9,6 +9,7 @@
 #include <string>
 
 #include "protocol/config_block.h"
+#include "protocol/texts.h"
 
 // Messages an operation writes to the log; the host says them in its language.
 enum class Engine_Text
@@ -20,6 +21,27 @@ enum class Engine_Text
     Firmware_Update,  // "Firmware Update" (clears the log)
     Writing_Firmware, // "Firmware writing..."
 };
+
+// What a message says (its text in the catalogue) and whether it begins a new log.
+struct Engine_Text_Row
+{
+    Text_Id text;
+    bool begins_log;
+};
+
+constexpr Engine_Text_Row Engine_Text_Of(Engine_Text message)
+{
+    switch (message)
+    {
+    case Engine_Text::Read_Configs: return {Text_Id::Button_Read_Configs, true};
+    case Engine_Text::Write_Configs: return {Text_Id::Button_Write_Configs, true};
+    case Engine_Text::Reading_Configs: return {Text_Id::Status_Reading_Configs, false};
+    case Engine_Text::Writing_Configs: return {Text_Id::Status_Writing_Configs, false};
+    case Engine_Text::Firmware_Update: return {Text_Id::Group_Firmware, true};
+    case Engine_Text::Writing_Firmware: return {Text_Id::Status_Writing_Firmware, false};
+    }
+    return {Text_Id::Button_Read_Configs, true};
+}
 
 // The answer to a request for the parameters to write.
 enum : int

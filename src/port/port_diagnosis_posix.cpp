@@ -10,8 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "port/port_diagnosis_texts.h"
 #include "port/port_path.h"
+#include "protocol/texts.h"
 #include "port/port_slots.h"
 #include "port/port_probe.h"
 
@@ -47,45 +47,44 @@ bool In_Group(gid_t gid)
 }
 } // namespace
 
-std::string Describe_Open_Failure(const std::string& name, const char* port_dir, bool chinese)
+std::string Describe_Open_Failure(const std::string& name, const char* port_dir, Language_Id language)
 {
-    const Diagnosis_Texts& t = chinese ? Chinese_Diagnosis : English_Diagnosis;
     const std::string path = Port_Path(name, port_dir);
     // A slot that leads to no terminal now: nothing is in that socket.
     if (path.empty() && Is_Slot(name))
-        return Fill_Diagnosis(t.no_device, name);
+        return Say(language, Text_Id::Port_No_Device, {name});
     if (path.empty())
-        return Fill_Diagnosis(t.not_a_port, name, std::to_string(Highest_Port_Number()));
+        return Say(language, Text_Id::Port_Not_A_Port, {name, std::to_string(Highest_Port_Number())});
     const std::string where = name + " (" + path + ")";
 
     struct stat info{};
     if (stat(path.c_str(), &info) != 0)
-        return Fill_Diagnosis(t.no_device, where) + (errno == ENOENT ? "" : std::string(": ") + std::strerror(errno));
+        return Say(language, Text_Id::Port_No_Device, {where}) + (errno == ENOENT ? "" : std::string(": ") + std::strerror(errno));
 
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
     {
         const int error = errno;
         if (error == EACCES || error == EPERM)
-            return Fill_Diagnosis(In_Group(info.st_gid) ? t.denied_member : t.denied_not_member, where,
-                        Group_Name(info.st_gid), User_Name());
+            return Say(language, In_Group(info.st_gid) ? Text_Id::Port_Denied_Member : Text_Id::Port_Denied_Not_Member, {where,
+                        Group_Name(info.st_gid), User_Name()});
         if (error == EBUSY)
-            return Fill_Diagnosis(t.busy_exclusive, where);
+            return Say(language, Text_Id::Port_Busy_Exclusive, {where});
         return where + ": " + std::strerror(error);
     }
     const bool terminal = isatty(fd) != 0;
     close(fd);
     if (!terminal)
-        return Fill_Diagnosis(t.not_a_terminal, where);
+        return Say(language, Text_Id::Port_Not_A_Terminal, {where});
 
     const int held = Open_Exclusive(path);
     if (held < 0)
-        return Fill_Diagnosis(t.held, where);
+        return Say(language, Text_Id::Port_Held, {where});
     close(held);
-    return Fill_Diagnosis(t.refused_settings, where);
+    return Say(language, Text_Id::Port_Refused_Settings, {where});
 }
 
-std::string Describe_Open_Failure(const std::string& name, bool chinese)
+std::string Describe_Open_Failure(const std::string& name, Language_Id language)
 {
-    return Describe_Open_Failure(name, std::getenv("P8R5262_PORT_DIR"), chinese);
+    return Describe_Open_Failure(name, std::getenv("P8R5262_PORT_DIR"), language);
 }

@@ -1,7 +1,7 @@
 #include "port/port_diagnosis.h"
 
-#include "port/port_diagnosis_texts.h"
 #include "port/port_path.h"
+#include "protocol/texts.h"
 #include "port/port_slots.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -56,15 +56,14 @@ std::string System_Words(DWORD error)
 }
 } // namespace
 
-std::string Describe_Open_Failure(const std::string& name, const char* /*port_dir*/, bool chinese)
+std::string Describe_Open_Failure(const std::string& name, const char* /*port_dir*/, Language_Id language)
 {
-    const Diagnosis_Texts& t = chinese ? Chinese_Diagnosis : English_Diagnosis;
     const std::string path = Port_Path(name);
     // A slot with no port at its location now: nothing is in that socket.
     if (path.empty() && Is_Slot(name))
-        return Fill_Diagnosis(t.no_device, name);
+        return Say(language, Text_Id::Port_No_Device, {name});
     if (path.empty())
-        return Fill_Diagnosis(t.not_a_port, name, std::to_string(Highest_Port_Number()));
+        return Say(language, Text_Id::Port_Not_A_Port, {name, std::to_string(Highest_Port_Number())});
     const std::string where = name + " (" + path + ")";
 
     const std::wstring wide(path.begin(), path.end());
@@ -74,10 +73,10 @@ std::string Describe_Open_Failure(const std::string& name, const char* /*port_di
     {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-            return Fill_Diagnosis(t.no_device, where);
+            return Say(language, Text_Id::Port_No_Device, {where});
         // A COM port that exists but will not open is held: the driver grants one handle.
         if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION)
-            return Fill_Diagnosis(t.held, where);
+            return Say(language, Text_Id::Port_Held, {where});
         return where + ": " + System_Words(error);
     }
     // Something that opens but has no line state is no serial port (under Wine, a COM name
@@ -87,10 +86,10 @@ std::string Describe_Open_Failure(const std::string& name, const char* /*port_di
     settings.DCBlength = sizeof settings;
     const bool serial = GetCommState(device, &settings) != 0;
     CloseHandle(device);
-    return Fill_Diagnosis(serial ? t.refused_settings : t.not_a_terminal, where);
+    return Say(language, serial ? Text_Id::Port_Refused_Settings : Text_Id::Port_Not_A_Terminal, {where});
 }
 
-std::string Describe_Open_Failure(const std::string& name, bool chinese)
+std::string Describe_Open_Failure(const std::string& name, Language_Id language)
 {
-    return Describe_Open_Failure(name, nullptr, chinese);
+    return Describe_Open_Failure(name, nullptr, language);
 }

@@ -1,5 +1,7 @@
 #include "port/port_path.h"
 
+#include "port/port_slots.h"
+
 int Port_Number(const std::string& name)
 {
     // At most three digits: anything longer is either too high or has a leading zero.
@@ -17,4 +19,13 @@ int Port_Number(const std::string& name)
     if (name.size() > 4 && name[3] == '0')
         return -1;
     return number <= Highest_Port_Number() ? number : -1;
+}
+
+Result Check_Port_Name(const std::string& name, Slots slots)
+{
+    if (name.empty())
+        return Result::Port_Empty;
+    if (name.compare(0, 3, "COM") != 0 && !(slots == Slots::Taken && Is_Slot(name)))
+        return Result::Port_Number;
+    return Result::None;
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "protocol/results.h"
+
 // The highest port number this system opens: 49 on POSIX (the fifty names that map to
 // devices), 255 on Windows (every number Windows gives a port; its port list still shows COM0
 // to COM49, but a bench that has seen many devices hands out higher numbers).
@@ -26,3 +28,15 @@ std::string Port_Path(const std::string& name, const char* port_dir);
 
 // The same with the port directory taken from P8R5262_PORT_DIR.
 std::string Port_Path(const std::string& name);
+
+// The check every port name passes before anything opens it: Result::Port_Empty for an empty
+// name, Result::Port_Number for one that does not begin with "COM" (nor, where slots are
+// taken, is a slot: port/port_slots.h), Result::None when it may be tried. A name beginning
+// with "COM" that names no port passes here and fails at the open, as the window has always
+// had it.
+enum class Slots
+{
+    Refused,
+    Taken,
+};
+Result Check_Port_Name(const std::string& name, Slots slots);

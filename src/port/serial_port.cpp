@@ -7,6 +7,12 @@
 
 #include "protocol/internal_failure.h"
 
+bool Serial_Port::Open(const std::string& name, Link_Way way)
+{
+    const Line_Settings line = Line_Of(way);
+    return Open(name, line.baud_rate, line.parity, line.byte_size, line.stop_bits);
+}
+
 void Serial_Port::Close()
 try
 {

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 
+#include "protocol/module_link.h"
+
 class Serial_Port
 {
 public:
@@ -22,6 +24,8 @@ public:
     // False when already open, when the name maps to no device, when the device is
     // missing or held by another program, or when a setting is refused.
     bool Open(const std::string& name, int baud_rate, int parity, int byte_size, int stop_bits);
+    // The same with the settings of one way to the module.
+    bool Open(const std::string& name, Link_Way way);
     // Returns the count written; 0 when closed.
     int Send(const uint8_t* bytes, int count);
     // 0 at once when closed or nothing waits; otherwise one whole burst (see the .cpp).

@@ -4,6 +4,8 @@
 // them. One table feeds both the tree and Language::mode_texts, so no label exists twice.
 // No wxWidgets here; the root's label is Language::tree_root.
 
+#include "protocol/texts.h"
+
 constexpr int DELAY_MODE_ITEM_COUNT = 122;
 
 // Always DELAY_MODE_ITEM_COUNT.
@@ -11,8 +13,8 @@ int Delay_Mode_Count();
 
 // The functions below take an item index 0..121 and throw std::out_of_range for any other.
 
-// The item's label, UTF-8, in English or in Chinese.
-const char* Delay_Mode_Text(int index, bool english);
+// The item's label, UTF-8, in the language (kept in the text catalogue, protocol/texts).
+const char* Delay_Mode_Text(int index, Language_Id language);
 
 // Index of the item's parent; -1 when the parent is the root.
 int Delay_Mode_Parent(int index);

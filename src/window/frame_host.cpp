@@ -16,9 +16,6 @@
 
 namespace
 {
-constexpr int No_Parity = 0;
-constexpr int Eight_Bits = 8;
-constexpr int One_Stop_Bit = 0;
 
 std::string Text_Of(const wxTextCtrl* field)
 {
@@ -67,7 +64,7 @@ void Frame_Host::Pause(int milliseconds)
 
 bool Frame_Host::Open_Port(const std::string& name, int baud_rate)
 {
-    return m_frame.m_serial_port->Open(name, baud_rate, No_Parity, Eight_Bits, One_Stop_Bit);
+    return m_frame.m_serial_port->Open(name, Way_Of_Rate(baud_rate));
 }
 
 void Frame_Host::Close_Port()
@@ -100,16 +97,8 @@ int Frame_Host::Receive(uint8_t* buffer, int capacity)
 
 void Frame_Host::Log(Engine_Text text)
 {
-    const Language& l = *m_frame.m_language;
-    switch (text)
-    {
-    case Engine_Text::Read_Configs: m_frame.List_Box_Update(l.button_read_configs, true); break;
-    case Engine_Text::Write_Configs: m_frame.List_Box_Update(l.button_write_configs, true); break;
-    case Engine_Text::Reading_Configs: m_frame.List_Box_Update(l.status_reading_configs, false); break;
-    case Engine_Text::Writing_Configs: m_frame.List_Box_Update(l.status_writing_configs, false); break;
-    case Engine_Text::Firmware_Update: m_frame.List_Box_Update(l.group_firmware, true); break;
-    case Engine_Text::Writing_Firmware: m_frame.List_Box_Update(l.status_writing_firmware, false); break;
-    }
+    const Engine_Text_Row message = Engine_Text_Of(text);
+    m_frame.List_Box_Update(m_frame.m_language->Text(message.text), message.begins_log);
 }
 
 void Frame_Host::Log_Result(int32_t code)

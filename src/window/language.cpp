@@ -1,21 +1,93 @@
 #include "window/language.h"
 
-#include "protocol/internal_failure.h"
 #include "platform/platform.h"
-#include "engine/engine_texts.h"
 #include "protocol/delay_modes.h"
+#include "protocol/internal_failure.h"
 
 namespace
 {
-wxString Pick(bool english, const char* chinese, const char* english_text)
+// Each field and the text of the catalogue it shows.
+struct Field
 {
-    return wxString::FromUTF8(english ? english_text : chinese);
-}
+    wxString Language::*member;
+    Text_Id text;
+};
 
-// The texts the command-line tool shares.
-wxString Pick(bool english, const Text_Pair& text)
+const Field Fields[] = {
+    {&Language::title, Text_Id::Title},
+    {&Language::caption_hint, Text_Id::Caption_Hint},
+    {&Language::caption_error, Text_Id::Caption_Error},
+    {&Language::menu_intro, Text_Id::Menu_Intro},
+    {&Language::menu_macro, Text_Id::Menu_Macro},
+    {&Language::msg_connect_ok, Text_Id::Msg_Connect_Ok},
+    {&Language::msg_write_output_ok, Text_Id::Msg_Write_Output_Ok},
+    {&Language::msg_read_output_ok, Text_Id::Msg_Read_Output_Ok},
+    {&Language::msg_read_input_ok, Text_Id::Msg_Read_Input_Ok},
+    {&Language::msg_write_configs_ok, Text_Id::Msg_Write_Configs_Ok},
+    {&Language::msg_read_configs_ok, Text_Id::Msg_Read_Configs_Ok},
+    {&Language::msg_firmware_update_ok, Text_Id::Msg_Firmware_Update_Ok},
+    {&Language::msg_trigger_ok, Text_Id::Msg_Trigger_Ok},
+    {&Language::err_port_number, Text_Id::Err_Port_Number},
+    {&Language::err_port_empty, Text_Id::Err_Port_Empty},
+    {&Language::err_port_unavailable, Text_Id::Err_Port_Unavailable},
+    {&Language::err_range_a, Text_Id::Err_Range_A},
+    {&Language::err_range_c, Text_Id::Err_Range_C},
+    {&Language::err_range_l, Text_Id::Err_Range_L},
+    {&Language::err_empty_a, Text_Id::Err_Empty_A},
+    {&Language::err_empty_c, Text_Id::Err_Empty_C},
+    {&Language::err_empty_l, Text_Id::Err_Empty_L},
+    {&Language::err_mode_selection, Text_Id::Err_Mode_Selection},
+    {&Language::err_not_initialised, Text_Id::Err_Not_Initialised},
+    {&Language::err_resend_limit, Text_Id::Err_Resend_Limit},
+    {&Language::err_range_clock, Text_Id::Err_Range_Clock},
+    {&Language::err_empty_clock, Text_Id::Err_Empty_Clock},
+    {&Language::err_wrong_model, Text_Id::Err_Wrong_Model},
+    {&Language::err_reconnect, Text_Id::Err_Reconnect},
+    {&Language::ask_firmware_update, Text_Id::Ask_Firmware_Update},
+    {&Language::ask_not_admin, Text_Id::Ask_Not_Admin},
+    {&Language::menu_help, Text_Id::Menu_Help},
+    {&Language::group_configs, Text_Id::Group_Configs},
+    {&Language::label_serial_port, Text_Id::Label_Serial_Port},
+    {&Language::label_input_polarity, Text_Id::Label_Input_Polarity},
+    {&Language::label_output_polarity, Text_Id::Label_Output_Polarity},
+    {&Language::label_delay_mode, Text_Id::Label_Delay_Mode},
+    {&Language::label_delay_a, Text_Id::Label_Delay_A},
+    {&Language::label_delay_c, Text_Id::Label_Delay_C},
+    {&Language::label_loop_l, Text_Id::Label_Loop_L},
+    {&Language::label_clock_calibration, Text_Id::Label_Clock_Calibration},
+    {&Language::button_connect, Text_Id::Button_Connect},
+    {&Language::button_write_configs, Text_Id::Button_Write_Configs},
+    {&Language::button_read_configs, Text_Id::Button_Read_Configs},
+    {&Language::group_io, Text_Id::Group_Io},
+    {&Language::button_read_output, Text_Id::Button_Read_Output},
+    {&Language::button_write_output, Text_Id::Button_Write_Output},
+    {&Language::button_read_input, Text_Id::Button_Read_Input},
+    {&Language::button_trigger, Text_Id::Button_Trigger},
+    {&Language::group_firmware, Text_Id::Group_Firmware},
+    {&Language::button_standard_firmware, Text_Id::Button_Standard_Firmware},
+    {&Language::button_quick_firmware, Text_Id::Button_Quick_Firmware},
+    {&Language::button_custom_firmware, Text_Id::Button_Custom_Firmware},
+    {&Language::group_log, Text_Id::Group_Log},
+    {&Language::tree_root, Text_Id::Tree_Root},
+    {&Language::status_restarting_port, Text_Id::Status_Restarting_Port},
+    {&Language::status_port_restarted, Text_Id::Status_Port_Restarted},
+    {&Language::status_verifying_model, Text_Id::Status_Verifying_Model},
+    {&Language::status_reading_configs, Text_Id::Status_Reading_Configs},
+    {&Language::status_writing_configs, Text_Id::Status_Writing_Configs},
+    {&Language::status_writing_firmware, Text_Id::Status_Writing_Firmware},
+    {&Language::label_website, Text_Id::Label_Website},
+    {&Language::intro_text, Text_Id::Intro_Text},
+    {&Language::custom_firmware_title, Text_Id::Custom_Firmware_Title},
+    {&Language::label_version, Text_Id::Label_Version},
+    {&Language::button_update, Text_Id::Button_Update},
+    {&Language::button_cancel, Text_Id::Button_Cancel},
+    {&Language::text_none, Text_Id::Text_None},
+};
+
+// The n-th of a run of texts in the catalogue (the choices of a list).
+Text_Id Nth(Text_Id first, int n)
 {
-    return wxString::FromUTF8(text.In(!english));
+    return static_cast<Text_Id>(static_cast<int>(first) + n);
 }
 } // namespace
 
@@ -33,150 +105,33 @@ try
 {
     const bool chinese = System_Locale_Is_Chinese();
     Set_Language(!chinese);
-    language_code = chinese ? 0 : 1;
+    language_code = static_cast<long long>(Language_For_Locale(chinese));
 }
 P8_INTERNAL_FAILURE
 
 void Language::Set_Language(bool english)
 try
 {
-    title = Pick(english, "澄岭P8R5262调试配置工具",
-                  "Vornelt P8R5262 Debugging Configuration Tool");
-    caption_hint = Pick(english, "提示",
-                  "Hint");
-    caption_error = Pick(english, "错误",
-                  "Error");
-    menu_intro = Pick(english, "程序介绍",
-                  "Program Introduction");
-    menu_macro = Pick(english, "宏配置(&Z)",
-                  "Macro Configuration");
-    msg_connect_ok = Pick(english, *Result_Message(1));
-    msg_write_output_ok = Pick(english, *Result_Message(2));
-    msg_read_output_ok = Pick(english, *Result_Message(3));
-    msg_read_input_ok = Pick(english, *Result_Message(4));
-    msg_write_configs_ok = Pick(english, *Result_Message(5));
-    msg_read_configs_ok = Pick(english, *Result_Message(6));
-    msg_firmware_update_ok = Pick(english, *Result_Message(7));
-    msg_trigger_ok = Pick(english, *Result_Message(8));
-    err_port_number = Pick(english, *Result_Message(-3));
-    err_port_empty = Pick(english, *Result_Message(-2));
-    err_port_unavailable = Pick(english, *Result_Message(-200));
-    err_range_a = Pick(english, *Result_Message(-6));
-    err_range_c = Pick(english, *Result_Message(-8));
-    err_range_l = Pick(english, *Result_Message(-10));
-    err_empty_a = Pick(english, *Result_Message(-5));
-    err_empty_c = Pick(english, *Result_Message(-7));
-    err_empty_l = Pick(english, *Result_Message(-9));
-    err_mode_selection = Pick(english, *Result_Message(-13));
-    err_not_initialised = Pick(english, *Result_Message(-201));
-    err_resend_limit = Pick(english, *Result_Message(-204));
-    err_range_clock = Pick(english, *Result_Message(-12));
-    err_empty_clock = Pick(english, *Result_Message(-11));
-    err_wrong_model = Pick(english, *Result_Message(-202));
-    err_reconnect = Pick(english, *Result_Message(-203));
-    ask_firmware_update = Pick(english, "程序将进行固件升级。升级过程中，\r\n请勿断开模块通讯线和电源。\r\n是否继续执行?",
-                  "The program will undergo a firmware upgrade. \r\nPlease do not disconnect the module communication line and power supply. \r\nDo you want to continue?");
-    ask_not_admin = Pick(english, "模块未以管理员运行，可能会导致程序运行不正常。若想继续，请选择“是”。\r\n若想以管理员运行，请选择“否”，退出程序并右键单击该程序，选择以管理员权限运行",
-                  "The module is not run as an administrator, which may cause the program to run abnormally. If you want to continue, please select \"Yes\". \r\nIf you want to run as an administrator, please select \"No\", exit the program, right-click the program, and select Run as administrator");
-    menu_help = Pick(english, "帮助(&H)",
-                  "Help(&H)");
-    group_configs = Pick(english, "配置修改",
-                  "Configs Modify");
-    label_serial_port = Pick(english, "串口号",
-                  "Serial Port");
-    label_input_polarity = Pick(english, "输入极性",
-                  "Input Polarity");
-    label_output_polarity = Pick(english, "输出极性",
-                  "Output Polarity");
-    label_delay_mode = Pick(english, "延时模式",
-                  "Delay Mode");
-    label_delay_a = Pick(english, "延时时间A",
-                  "Delay A");
-    label_delay_c = Pick(english, "延时时间C",
-                  "Delay C");
-    label_loop_l = Pick(english, "循环次数L",
-                  "Loop L");
-    label_clock_calibration = Pick(english, "时钟校准",
-                  "Clock Calibration");
-    button_connect = Pick(english, "连接模块",
-                  "Connect Module");
-    button_write_configs = Pick(english, Engine_Message(Engine_Text::Write_Configs));
-    button_read_configs = Pick(english, Engine_Message(Engine_Text::Read_Configs));
-    group_io = Pick(english, "输入输出读写",
-                  "IO Write/Read");
-    button_read_output = Pick(english, "读取输出",
-                  "Read Output");
-    button_write_output = Pick(english, "写入输出",
-                  "Write Output");
-    button_read_input = Pick(english, "读取输入",
-                  "Read Input");
-    button_trigger = Pick(english, "手动触发",
-                  "Trigger");
-    group_firmware = Pick(english, Engine_Message(Engine_Text::Firmware_Update));
-    button_standard_firmware = Pick(english, "标准固件",
-                  "Standard\r\nFirmware");
-    button_quick_firmware = Pick(english, "速调固件",
-                  "Quick\r\nFirmware");
-    button_custom_firmware = Pick(english, "定制固件",
-                  "Custom\r\nFirmware");
-    group_log = Pick(english, "日志",
-                  "Log");
-    tree_root = Pick(english, "延时模式选项",
-                  "Delay Template Configuration");
-    input_polarity_choices[0] = Pick(english, "输入正常，上电不触发",
-                  "Input normal,no extra trigger upon power up");
-    input_polarity_choices[1] = Pick(english, "输入反相，上电不触发",
-                  "Input inverted,no extra trigger upon power up");
-    input_polarity_choices[2] = Pick(english, "输入正常，上电额外触发一次",
-                  "Input normal,trigger once upon power up");
-    input_polarity_choices[3] = Pick(english, "输入反相，上电额外触发一次",
-                  "Input inverted,trigger once upon power up");
-    output_polarity_choices[0] = Pick(english, "输出正常，上电输出断开",
-                  "Output normal,break upon power up");
-    output_polarity_choices[1] = Pick(english, "输出反相，上电输出接通",
-                  "Output inverted,make upon power up");
-    output_polarity_choices[2] = Pick(english, "输出正常，上电输出接通",
-                  "Output normal,make upon power up");
-    output_polarity_choices[3] = Pick(english, "输出反相，上电输出断开",
-                  "Output inverted,break upon power up");
-    time_base_choices[0] = Pick(english, "10 毫秒",
-                  "10 ms");
-    time_base_choices[1] = Pick(english, "100 毫秒",
-                  "100 ms");
-    time_base_choices[2] = Pick(english, "1 秒",
-                  "1 s");
-    time_base_choices[3] = Pick(english, "10 秒",
-                  "10 s");
-    time_base_choices[4] = Pick(english, "1 分钟",
-                  "1 min");
-    time_base_choices[5] = Pick(english, "10 分钟",
-                  "10 min");
-    time_base_choices[6] = Pick(english, "1 小时",
-                  "1 h");
-    time_base_choices[7] = Pick(english, "10 小时",
-                  "10 h");
-    status_restarting_port = Pick(english, *Result_Message(101));
-    status_port_restarted = Pick(english, *Result_Message(102));
-    status_verifying_model = Pick(english, *Result_Message(103));
-    status_reading_configs = Pick(english, Engine_Message(Engine_Text::Reading_Configs));
-    status_writing_configs = Pick(english, Engine_Message(Engine_Text::Writing_Configs));
-    status_writing_firmware = Pick(english, Engine_Message(Engine_Text::Writing_Firmware));
-    label_website = Pick(english, "官网地址：",
-                  "Website:");
-    intro_text = Pick(english, "    本工具为P8R5262专用串口调试和配置工具，可修改模块配置、读取输入和写入输出。具体的使用，请前往官网下载P8R5262模块的说明书以获得更多信息。 ",
-                  "    This tool for P8R5262 special serial debugging and configuration tool, can modify module configuration, read input and write output. For specific usage, please go to the official website to download the instruction of P8R5262 module for more information. ");
-    custom_firmware_title = Pick(english, "定制固件",
-                  "Custom Firmware");
-    label_version = Pick(english, "版本号",
-                  "Version");
-    button_update = Pick(english, "升级",
-                  "Update");
-    button_cancel = Pick(english, "取消",
-                  "Cancel");
-    text_none = Pick(english, "无",
-                  "None");
-    // mode_texts: filled from the delay-mode catalogue table.
+    const Language_Id language = english ? Language_Id::English : Language_Id::Chinese;
+    for (int i = 0; i < static_cast<int>(Text_Id::Count); ++i)
+        m_texts[i] = wxString::FromUTF8(::Text(static_cast<Text_Id>(i), language));
+    for (const Field& field : Fields)
+        this->*field.member = Text(field.text);
+    for (int i = 0; i < 4; ++i)
+    {
+        input_polarity_choices[i] = Text(Nth(Text_Id::Input_Polarity_0, i));
+        output_polarity_choices[i] = Text(Nth(Text_Id::Output_Polarity_0, i));
+    }
+    for (int i = 0; i < 8; ++i)
+        time_base_choices[i] = Text(Nth(Text_Id::Time_Base_0, i));
     for (int i = 0; i < Delay_Mode_Count(); ++i)
-        mode_texts[i] = Pick(english, Delay_Mode_Text(i, false), Delay_Mode_Text(i, true));
+        mode_texts[i] = wxString::FromUTF8(Delay_Mode_Text(i, language));
 }
 P8_INTERNAL_FAILURE
+
+const wxString& Language::Text(Text_Id id) const
+{
+    static const wxString none;
+    const int index = static_cast<int>(id);
+    return index >= 0 && index < static_cast<int>(Text_Id::Count) ? m_texts[index] : none;
+}

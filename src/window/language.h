@@ -1,8 +1,11 @@
 #pragma once
-// Every text the user reads, in one language. The language is chosen once, from the
-// system locale, when the object is built; nothing switches it later.
+// Every text the user reads, in one language, taken from the text catalogue (protocol/texts).
+// The language is chosen once, from the system locale, when the object is built; nothing
+// switches it later.
 
 #include <wx/string.h>
+
+#include "protocol/texts.h"
 
 class Language
 {
@@ -90,6 +93,14 @@ public:
     wxString button_cancel;
     wxString text_none;
 
-    // 0 = Chinese, 1 = English.
+    // 0 = Chinese, 1 = English: the values of Language_Id.
     long long language_code = 1;
+
+    // Any text of the catalogue in the language of the fields.
+    const wxString& Text(Text_Id id) const;
+    // The language the locale chose (language_code).
+    Language_Id Id() const { return static_cast<Language_Id>(language_code); }
+
+private:
+    wxString m_texts[static_cast<int>(Text_Id::Count)];
 };

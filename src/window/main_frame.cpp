@@ -53,7 +53,7 @@ try
     m_query_map_a.clear();
     m_query_map_b.clear();
     m_port_name.clear();
-    m_baud_rate = 115200;
+    m_baud_rate = USB_BAUD_RATE;
     m_language = new Language();
     m_serial_port = new Serial_Port();
     wxMilliSleep(500);

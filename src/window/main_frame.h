@@ -21,6 +21,8 @@
 #include <wx/string.h>
 
 #include "engine/engine.h"
+#include "protocol/module_link.h"
+#include "protocol/results.h"
 
 class wxBitmapButton;
 class wxButton;
@@ -230,7 +232,7 @@ public:
     std::map<uint16_t, uint8_t>& m_query_map_b = m_engine->m_query_map_b;
     wxString m_port_name;
     // Written by the port check on every click; an operation keeps its own copy.
-    std::atomic<int32_t> m_baud_rate{115200};
+    std::atomic<int32_t> m_baud_rate{USB_BAUD_RATE};
     uint8_t (&m_tx_frame)[129] = m_engine->m_tx_frame;
     uint8_t (&m_retry_counts)[20] = m_engine->m_retry_counts;
     uint8_t (&m_work_area)[128] = m_engine->m_work_area;

@@ -18,7 +18,7 @@ try
         return;
     if (const int v = Validate_Configs())
     {
-        Set_Result(-4 - v);
+        Set_Result(Code(Check_Failure(v)));
         return;
     }
     const bool write = event.GetId() == ID_BTN_WRITE_CONFIGS;

@@ -105,7 +105,7 @@ try
     if (failed != 0)
     {
         // The same box as the configuration buttons; it comes with the next result event.
-        Set_Result(-4 - failed);
+        Set_Result(Code(Check_Failure(failed)));
         return;
     }
     Macro_Input input;

@@ -286,6 +286,6 @@ try
     fill(m_cbb_time_base_c, m_language->time_base_choices, 8, 2);
 
     m_tc_delay_mode->SetEditable(false);
-    m_baud_rate = 115200;
+    m_baud_rate = USB_BAUD_RATE;
 }
 P8_INTERNAL_FAILURE

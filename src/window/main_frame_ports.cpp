@@ -7,6 +7,7 @@
 #include <wx/radiobut.h>
 
 #include "protocol/internal_failure.h"
+#include "port/port_path.h"
 #include "port/port_probe.h"
 #include "window/language.h"
 
@@ -50,12 +51,13 @@ int Main_Frame::Check_Serial_Port()
 try
 {
     const wxString name = m_cbb_serial->GetValue();
-    if (name.IsEmpty())
+    const Result check = Check_Port_Name(std::string(name.utf8_str()), Slots::Refused);
+    if (check == Result::Port_Empty)
         return 1;
-    if (!name.StartsWith("COM"))
+    if (check != Result::None)
         return 2;
     m_port_name = name;
-    m_baud_rate = m_rb_usb->GetValue() ? 115200 : 1500;
+    m_baud_rate = Line_Of(m_rb_usb->GetValue() ? Link_Way::USB : Link_Way::TTL).baud_rate;
     return 0;
 }
 P8_INTERNAL_FAILURE

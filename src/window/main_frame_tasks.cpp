@@ -9,18 +9,12 @@
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
 
+#include "protocol/results.h"
 #include "protocol/internal_failure.h"
 #include "port/port_diagnosis.h"
 #include "window/receive_thread.h"
 #include "port/serial_port.h"
 #include "window/language.h"
-
-namespace
-{
-constexpr int No_Parity = 0;
-constexpr int Eight_Bits = 8;
-constexpr int One_Stop_Bit = 0;
-} // namespace
 
 bool Main_Frame::Start_Operation(uint16_t start)
 try
@@ -29,18 +23,18 @@ try
         return false;
     const std::string port = m_port_name.ToStdString();
     const int32_t baud_rate = m_baud_rate.load();
-    const bool opened = m_serial_port->Open(port, baud_rate, No_Parity, Eight_Bits, One_Stop_Bit);
+    const bool opened = m_serial_port->Open(port, Way_Of_Rate(baud_rate));
     if (opened)
         m_engine->Start(start, port, baud_rate);
     else
-        Set_Result(-200);
+        Set_Result(Code(Result::Port_Unavailable));
     if (m_receive_thread)
         m_receive_thread->Wake();
     m_lb_log->Clear();
     m_status_bar->SetStatusText(wxEmptyString, 1);
     // The box says "does not exist or is occupied"; the log keeps what the system says.
     if (!opened)
-        List_Box_Update(wxString::FromUTF8(Describe_Open_Failure(port, m_language->language_code == 0)), false);
+        List_Box_Update(wxString::FromUTF8(Describe_Open_Failure(port, m_language->Id())), false);
     return true;
 }
 P8_INTERNAL_FAILURE
@@ -88,38 +82,8 @@ bool Main_Frame::Time_Expired() const
 
 const wxString* Main_Frame::Result_Text(int code) const
 {
-    const Language& l = *m_language;
-    switch (code)
-    {
-    case 1: return &l.msg_connect_ok;
-    case 2: return &l.msg_write_output_ok;
-    case 3: return &l.msg_read_output_ok;
-    case 4: return &l.msg_read_input_ok;
-    case 5: return &l.msg_write_configs_ok;
-    case 6: return &l.msg_read_configs_ok;
-    case 7: return &l.msg_firmware_update_ok;
-    case 8: return &l.msg_trigger_ok;
-    case 101: return &l.status_restarting_port;
-    case 102: return &l.status_port_restarted;
-    case 103: return &l.status_verifying_model;
-    case -2: return &l.err_port_empty;
-    case -3: return &l.err_port_number;
-    case -5: return &l.err_empty_a;
-    case -6: return &l.err_range_a;
-    case -7: return &l.err_empty_c;
-    case -8: return &l.err_range_c;
-    case -9: return &l.err_empty_l;
-    case -10: return &l.err_range_l;
-    case -11: return &l.err_empty_clock;
-    case -12: return &l.err_range_clock;
-    case -13: return &l.err_mode_selection;
-    case -200: return &l.err_port_unavailable;
-    case -201: return &l.err_not_initialised;
-    case -202: return &l.err_wrong_model;
-    case -203: return &l.err_reconnect;
-    case -204: return &l.err_resend_limit;
-    default: return nullptr;
-    }
+    const Result_Row* row = Result_Info(code);
+    return row ? &m_language->Text(row->text) : nullptr;
 }
 
 void Main_Frame::Set_Result(int32_t code)

@@ -37,7 +37,7 @@ set(p8_breaches
     "quoted_system_header|protocol/delay_modes.cpp|#include \"unistd.h\""
     "c_file_system_call|engine/crc.c|#include <fcntl.h>"
     "hpp_reaches_window|protocol/frames_view.hpp|#include \"window/main_frame.h\""
-    "wx_quoted_in_engine|engine/engine_texts.cpp|#include \"wx/string.h\""
+    "wx_quoted_in_engine|engine/pass_pacer.h|#include \"wx/string.h\""
     "json_outside_cli|engine/engine_config.cpp|#include <nlohmann/json.hpp>"
     "macro_include|engine/engine_firmware.cpp|#define P8_HEADER <pthread.h>\n#include P8_HEADER"
     "no_layer_folder|tools/helper.cpp|#include <vector>")

@@ -92,7 +92,7 @@ void Expect_Tree_Is_Catalogue(wxTreeCtrl* tree, const Language& language)
             SCOPED_TRACE("item " + std::to_string(i));
             ASSERT_TRUE(child.IsOk());
             ++seen;
-            EXPECT_EQ(tree->GetItemText(child), wxString::FromUTF8(Delay_Mode_Text(i, english)));
+            EXPECT_EQ(tree->GetItemText(child), wxString::FromUTF8(Delay_Mode_Text(i, english ? Language_Id::English : Language_Id::Chinese)));
             EXPECT_EQ(tree->GetItemText(child), language.mode_texts[i]);
             const MyTreeItemData* data = Data_Of(tree, child);
             ASSERT_NE(data, nullptr);

@@ -13,6 +13,11 @@
 
 namespace
 {
+Language_Id Language_Of(bool english)
+{
+    return english ? Language_Id::English : Language_Id::Chinese;
+}
+
 bool Is_Caption(int index)
 {
     return std::string(Delay_Mode_Code(index)).empty();
@@ -68,7 +73,7 @@ TEST(DelayModeCatalogue, HasFiveGroupsTwelveSubgroupsAnd105LeavesBelowTheRoot)
         EXPECT_EQ(Delay_Mode_Parent(g), -1);
         EXPECT_TRUE(Is_Caption(g));
         for (bool english : {true, false})
-            EXPECT_TRUE(Starts_With(Delay_Mode_Text(g, english), std::to_string(g) + "--- "));
+            EXPECT_TRUE(Starts_With(Delay_Mode_Text(g, Language_Of(english)), std::to_string(g) + "--- "));
     }
 
     const std::vector<int> leaf = Leaves();
@@ -89,7 +94,7 @@ TEST(DelayModeCatalogue, EveryCaptionHoldsItsNumberOfModes)
     };
     std::map<std::string, int> found;
     for (int i : Leaves())
-        ++found[std::string(Delay_Mode_Text(Delay_Mode_Parent(i), true)).substr(0, 4)];
+        ++found[std::string(Delay_Mode_Text(Delay_Mode_Parent(i), Language_Id::English)).substr(0, 4)];
     EXPECT_EQ(found, expected);
 }
 
@@ -116,7 +121,7 @@ TEST(DelayModeCatalogue, CodesAreUniqueAscendingAndMatchTheirLabelsInBothLanguag
         for (bool english : {true, false})
         {
             SCOPED_TRACE(english ? "English" : "Chinese");
-            const std::string label = Delay_Mode_Text(i, english);
+            const std::string label = Delay_Mode_Text(i, Language_Of(english));
             if (under_group)
             {
                 // Groups 0 and 4: the label names the whole code.
@@ -128,7 +133,7 @@ TEST(DelayModeCatalogue, CodesAreUniqueAscendingAndMatchTheirLabelsInBothLanguag
                 // Under a subgroup: the caption gives the first two digits ("20--"), the
                 // label the last two ("--03").
                 EXPECT_TRUE(Starts_With(label, "--" + code.substr(2, 2) + " ")) << label;
-                EXPECT_TRUE(Starts_With(Delay_Mode_Text(parent, english), code.substr(0, 2) + "--"));
+                EXPECT_TRUE(Starts_With(Delay_Mode_Text(parent, Language_Of(english)), code.substr(0, 2) + "--"));
             }
         }
     }
@@ -141,7 +146,7 @@ TEST(DelayModeCatalogue, IrregularBlanksAreKept)
     auto label_of = [](const std::string& code, bool english) -> std::string {
         for (int i = 0; i < Delay_Mode_Count(); ++i)
             if (code == Delay_Mode_Code(i))
-                return Delay_Mode_Text(i, english);
+                return Delay_Mode_Text(i, Language_Of(english));
         return {};
     };
     EXPECT_EQ(label_of("1101", true),
@@ -153,8 +158,8 @@ TEST(DelayModeCatalogue, IrregularBlanksAreKept)
 
     auto caption = [](const std::string& prefix, bool english) -> std::string {
         for (int i = 0; i < Delay_Mode_Count(); ++i)
-            if (Is_Caption(i) && Starts_With(Delay_Mode_Text(i, true), prefix))
-                return Delay_Mode_Text(i, english);
+            if (Is_Caption(i) && Starts_With(Delay_Mode_Text(i, Language_Id::English), prefix))
+                return Delay_Mode_Text(i, Language_Of(english));
         return {};
     };
     EXPECT_EQ(caption("13--", false), "13-- 任意边沿触发接通");
@@ -169,7 +174,7 @@ TEST(DelayModeCatalogue, IndexOutsideTheTableIsRefused)
 {
     for (int index : {-1, 122, 1000})
     {
-        EXPECT_THROW(Delay_Mode_Text(index, true), std::out_of_range) << index;
+        EXPECT_THROW(Delay_Mode_Text(index, Language_Id::English), std::out_of_range) << index;
         EXPECT_THROW(Delay_Mode_Parent(index), std::out_of_range) << index;
         EXPECT_THROW(Delay_Mode_Code(index), std::out_of_range) << index;
     }

@@ -65,14 +65,14 @@ TEST_F(Port_Diagnosis, SaysWhatIsWrongWithTheDevice)
     };
     for (const auto& c : cases)
     {
-        const std::string english = Describe_Open_Failure(c.name, dir.c_str(), false);
+        const std::string english = Describe_Open_Failure(c.name, dir.c_str(), Language_Id::English);
         EXPECT_TRUE(Contains(english, c.english)) << c.name << ": " << english;
-        const std::string chinese = Describe_Open_Failure(c.name, dir.c_str(), true);
+        const std::string chinese = Describe_Open_Failure(c.name, dir.c_str(), Language_Id::Chinese);
         EXPECT_TRUE(Contains(chinese, c.chinese)) << c.name << ": " << chinese;
     }
     close(holder);
-    EXPECT_TRUE(Contains(Describe_Open_Failure("COM1", dir.c_str(), false), "refused the line settings"));
-    EXPECT_TRUE(Contains(Describe_Open_Failure("COM1", dir.c_str(), true), "设备不接受串口参数设置"));
+    EXPECT_TRUE(Contains(Describe_Open_Failure("COM1", dir.c_str(), Language_Id::English), "refused the line settings"));
+    EXPECT_TRUE(Contains(Describe_Open_Failure("COM1", dir.c_str(), Language_Id::Chinese), "设备不接受串口参数设置"));
 }
 
 // Permission: run as an unprivileged user in a child process (root bypasses the check).
@@ -94,8 +94,8 @@ TEST_F(Port_Diagnosis, PermissionDeniedNamesTheOwningGroup)
         close(out[0]);
         if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
             _exit(2);
-        const std::string said = Describe_Open_Failure("COM1", dir.c_str(), false) + "\n" +
-                                 Describe_Open_Failure("COM1", dir.c_str(), true);
+        const std::string said = Describe_Open_Failure("COM1", dir.c_str(), Language_Id::English) + "\n" +
+                                 Describe_Open_Failure("COM1", dir.c_str(), Language_Id::Chinese);
         (void)!write(out[1], said.data(), said.size());
         _exit(0);
     }

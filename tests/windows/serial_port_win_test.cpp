@@ -360,7 +360,7 @@ TEST_F(Serial_Port_Win, Close_After_Sending_Delivers_The_Restart_Request)
     // The module goes away: the port stops opening ...
     const auto start = Clock::now();
     ASSERT_TRUE(Wait_Until_Gone(1500)) << "the module did not restart";
-    const std::string reason = Describe_Open_Failure(port_name, false);
+    const std::string reason = Describe_Open_Failure(port_name, Language_Id::English);
     EXPECT_NE(reason.find("no such device"), std::string::npos) << reason;
     EXPECT_FALSE(Contains(Probe_Ports(), port_name));
 
@@ -391,7 +391,7 @@ TEST_F(Serial_Port_Win, A_Held_Port_Is_Refused_And_Not_Listed)
     Serial_Port other;
     EXPECT_FALSE(other.Open(port_name, Baud, 0, 8, 0));
     EXPECT_FALSE(Contains(Probe_Ports(), port_name));
-    const std::string reason = Describe_Open_Failure(port_name, false);
+    const std::string reason = Describe_Open_Failure(port_name, Language_Id::English);
     EXPECT_NE(reason.find("in use by another program"), std::string::npos) << reason;
     port.Close();
     EXPECT_TRUE(other.Open(port_name, Baud, 0, 8, 0));
@@ -420,8 +420,8 @@ TEST_F(Serial_Port_Win, Open_Failures_Are_Explained_In_Both_Languages)
     {
         if (c.name.empty())
             continue;
-        EXPECT_EQ(Describe_Open_Failure(c.name, false), c.english);
-        EXPECT_EQ(Describe_Open_Failure(c.name, true), c.chinese);
+        EXPECT_EQ(Describe_Open_Failure(c.name, Language_Id::English), c.english);
+        EXPECT_EQ(Describe_Open_Failure(c.name, Language_Id::Chinese), c.chinese);
     }
 }
 
