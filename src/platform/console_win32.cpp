@@ -1,7 +1,6 @@
 #include "platform/console.h"
 #include "platform/console_win32.h"
 
-#define WIN32_LEAN_AND_MEAN
 #include <cstdio>
 #include <io.h>
 #include <windows.h>

@@ -2,12 +2,6 @@
 
 #include "port/port_path.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 std::vector<std::string> Probe_Ports(const char* /*port_dir*/)

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 #include <cfgmgr32.h>
 #include <devguid.h>

@@ -1,11 +1,31 @@
-// What every system's serial port shares: closing while another thread may be inside Send or
-// Receive. The system's own parts are in serial_port_posix.cpp and serial_port_win32.cpp.
+// What every system's serial port shares: the checks before an open, and closing while another
+// thread may be inside Send or Receive. The system's own parts are in serial_port_posix.cpp and
+// serial_port_win32.cpp.
 #include "port/serial_port.h"
 
 #include <chrono>
 #include <thread>
 
+#include "port/port_path.h"
 #include "protocol/internal_failure.h"
+
+bool Serial_Port::Open(const std::string& name, int baud_rate, int parity, int byte_size,
+                       int stop_bits)
+try
+{
+    std::lock_guard<std::mutex> lock(m_transition);
+    if (m_is_open.load())
+        return false;
+    // Settings that cannot be applied are refused before the device is touched.
+    if (parity < 0 || parity > 2 || stop_bits < 0 || stop_bits > 2 || byte_size < 5 ||
+        byte_size > 8 || baud_rate <= 0)
+        return false;
+    const std::string path = Port_Path(name);
+    if (path.empty())
+        return false;
+    return Open_Device(path, baud_rate, parity, byte_size, stop_bits);
+}
+P8_INTERNAL_FAILURE
 
 bool Serial_Port::Open(const std::string& name, Link_Way way)
 {

@@ -50,6 +50,9 @@ private:
     // The close every system shares (serial_port.cpp): no Open meanwhile, m_is_open cleared,
     // every Send and Receive woken and gone, then the system's own release.
     void Close_Port(bool deliver_output);
+    // Per system: opens the device at `path` with settings already checked, under
+    // m_transition with the port closed; sets m_handle and m_is_open on success.
+    bool Open_Device(const std::string& path, int baud_rate, int parity, int byte_size, int stop_bits);
     // Per system: raise and lower m_wake, and let the device go (its output delivered first,
     // bounded by the write time-out, when asked; unread input always discarded).
     void Raise_Wake();

@@ -96,20 +96,9 @@ Serial_Port::~Serial_Port()
         close(static_cast<int>(m_wake));
 }
 
-bool Serial_Port::Open(const std::string& name, int baud_rate, int parity, int byte_size,
-                       int stop_bits)
-try
+bool Serial_Port::Open_Device(const std::string& path, int baud_rate, int parity, int byte_size,
+                              int stop_bits)
 {
-    std::lock_guard<std::mutex> lock(m_transition);
-    if (m_is_open.load())
-        return false;
-    // Settings that cannot be applied are refused before the device is touched.
-    if (parity < 0 || parity > 2 || stop_bits < 0 || stop_bits > 2 || byte_size < 5 ||
-        byte_size > 8 || baud_rate <= 0)
-        return false;
-    const std::string path = Port_Path(name);
-    if (path.empty())
-        return false;
     if (m_wake < 0)
     {
         m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -136,7 +125,6 @@ try
     m_is_open.store(true);
     return true;
 }
-P8_INTERNAL_FAILURE
 
 namespace
 {

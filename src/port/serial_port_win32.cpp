@@ -3,12 +3,6 @@
 #include "protocol/internal_failure.h"
 #include "port/port_path.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <algorithm>
@@ -142,20 +136,9 @@ Serial_Port::~Serial_Port()
         CloseHandle(As_Handle(m_wake));
 }
 
-bool Serial_Port::Open(const std::string& name, int baud_rate, int parity, int byte_size,
-                       int stop_bits)
-try
+bool Serial_Port::Open_Device(const std::string& path, int baud_rate, int parity, int byte_size,
+                              int stop_bits)
 {
-    std::lock_guard<std::mutex> lock(m_transition);
-    if (m_is_open.load())
-        return false;
-    // Settings that cannot be applied are refused before the device is touched.
-    if (parity < 0 || parity > 2 || stop_bits < 0 || stop_bits > 2 || byte_size < 5 ||
-        byte_size > 8 || baud_rate <= 0)
-        return false;
-    const std::string path = Port_Path(name);
-    if (path.empty())
-        return false;
     if (m_wake == -1)
     {
         const HANDLE wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -195,7 +178,6 @@ try
     m_is_open.store(true);
     return true;
 }
-P8_INTERNAL_FAILURE
 
 // Writes all bytes; the driver's write time-out (2000 ms plus 500 ms per byte) bounds the
 // write, and this call waits for it at most Send_Wait_Ms. Returns the count written, which is
