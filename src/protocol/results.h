@@ -1,28 +1,20 @@
 #pragma once
 // The result codes of the operations and what each means: its kind, its text and the exit
-// status of the command-line tool. One table holds them; the window's message, the
-// command-line tool's message, exit status and JSON `result` are all read from it.
+// status of the command-line tool. One table (protocol/results.def) holds them; the window's
+// message, the command-line tool's message, exit status and JSON `result` are all read from it.
 
 #include <cstdint>
 #include <string>
 
 #include "protocol/texts.h"
 
-// The values are the codes the window's state and the JSON `result` carry.
+// The values are the codes the window's state and the JSON `result` carry (protocol/results.def).
 enum class Result : int32_t
 {
-    None = 0, // the operation ended without a result: it failed inside
-    // Successes, one per operation.
-    Connect_Ok = 1, Write_Output_Ok = 2, Read_Output_Ok = 3, Read_Input_Ok = 4,
-    Write_Configs_Ok = 5, Read_Configs_Ok = 6, Firmware_Update_Ok = 7, Trigger_Ok = 8,
-    // Statuses, shown while an operation is under way.
-    Restarting_Port = 101, Port_Restarted = 102, Verifying_Model = 103,
-    // Failures: the port name, the configuration checks 1 to 9 (-4 - n), the port and the module.
-    Port_Empty = -2, Port_Number = -3,
-    Empty_A = -5, Range_A = -6, Empty_C = -7, Range_C = -8, Empty_L = -9, Range_L = -10,
-    Empty_Clock = -11, Range_Clock = -12, Mode_Selection = -13,
-    Port_Unavailable = -200, Not_Initialised = -201, Wrong_Model = -202, Reconnect_Failed = -203,
-    Resend_Limit = -204,
+    None = 0, // no result: nothing to report yet, or, as an operation's end, it failed inside
+#define P8_RESULT(name, code, ...) name = code,
+#include "protocol/results.def"
+#undef P8_RESULT
 };
 
 constexpr int32_t Code(Result result)
@@ -38,8 +30,8 @@ constexpr Result Check_Failure(int check)
 
 enum class Result_Kind
 {
-    Success, // the operation did what it was asked
-    Status,  // a word while it runs; never the end of an operation
+    Success,
+    Status,
     Failure,
 };
 
