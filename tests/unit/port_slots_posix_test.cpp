@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "port/port_path.h"
 #include "port/port_slots.h"
 
 namespace
@@ -200,3 +201,11 @@ TEST_F(Port_Slots_Posix, ASlotLeadsToTheDeviceInItsSocketNow)
     }
 }
 } // namespace
+
+// A slot is a port name for the stations only: the window's check refuses it.
+TEST(Port_Name_Check_Posix, ASlotPassesOnlyWhereSlotsAreTaken)
+{
+    EXPECT_EQ(Check_Port_Name("/dev/serial/by-path/pci-0000:00:14.0-usb-0:3:1.0", Slots::Taken), Result::None);
+    EXPECT_EQ(Check_Port_Name("/dev/serial/by-path/pci-0000:00:14.0-usb-0:3:1.0", Slots::Refused),
+              Result::Port_Number);
+}
