@@ -27,16 +27,29 @@ std::string Say(bool chinese, const char* zh, const char* en, const std::string&
     return text;
 }
 
+// Every key of the configuration in the order it is written, with its field; "mode", the one
+// text, has none.
+const struct Config_Key
+{
+    const char* key;
+    int Cli_Config::*field;
+} Keys[] = {
+    {"input_polarity", &Cli_Config::input_polarity},
+    {"output_polarity", &Cli_Config::output_polarity},
+    {"mode", nullptr},
+    {"time_base_a", &Cli_Config::time_base_a},
+    {"delay_a", &Cli_Config::delay_a},
+    {"time_base_c", &Cli_Config::time_base_c},
+    {"delay_c", &Cli_Config::delay_c},
+    {"loop_l", &Cli_Config::loop_l},
+    {"clock_calibration", &Cli_Config::clock_calibration},
+};
+
 int* Number_Field(Cli_Config* config, const std::string& key)
 {
-    if (key == "input_polarity") return &config->input_polarity;
-    if (key == "output_polarity") return &config->output_polarity;
-    if (key == "time_base_a") return &config->time_base_a;
-    if (key == "delay_a") return &config->delay_a;
-    if (key == "time_base_c") return &config->time_base_c;
-    if (key == "delay_c") return &config->delay_c;
-    if (key == "loop_l") return &config->loop_l;
-    if (key == "clock_calibration") return &config->clock_calibration;
+    for (const Config_Key& k : Keys)
+        if (k.field && key == k.key)
+            return &(config->*k.field);
     return nullptr;
 }
 
@@ -73,9 +86,12 @@ std::string Check_Message(Result result, bool chinese)
 
 const std::vector<std::string>& Config_Keys()
 {
-    static const std::vector<std::string> keys = {"input_polarity", "output_polarity", "mode",
-                                                  "time_base_a",    "delay_a",         "time_base_c",
-                                                  "delay_c",        "loop_l",          "clock_calibration"};
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> names;
+        for (const Config_Key& k : Keys)
+            names.push_back(k.key);
+        return names;
+    }();
     return keys;
 }
 
@@ -241,15 +257,13 @@ Cli_Config Config_Of_Block(const Config_Block& block)
 
 Json Config_Json(const Cli_Config& c)
 {
-    return Json{{"input_polarity", c.input_polarity},
-                {"output_polarity", c.output_polarity},
-                {"mode", c.mode},
-                {"time_base_a", c.time_base_a},
-                {"delay_a", c.delay_a},
-                {"time_base_c", c.time_base_c},
-                {"delay_c", c.delay_c},
-                {"loop_l", c.loop_l},
-                {"clock_calibration", c.clock_calibration}};
+    Json object = Json::object();
+    for (const Config_Key& k : Keys)
+        if (k.field)
+            object[k.key] = c.*k.field;
+        else
+            object[k.key] = c.mode;
+    return object;
 }
 
 std::string Config_Differences(const Cli_Config& meant, const Cli_Config& read, bool chinese)
