@@ -1,6 +1,7 @@
 // The machinery every operation shares (starting, one pass, the time-out and resend rule,
 // finishing), and the two short operations: Connect Module, and input and output.
 #include "engine/engine.h"
+#include "engine/engine_steps.h"
 
 #include <cstring>
 #include <exception>
@@ -19,7 +20,6 @@ constexpr uint8_t AT_Output_On = 3;
 constexpr uint8_t AT_Output_Off = 4;
 constexpr uint8_t AT_Read_Output = 5;
 
-constexpr int Command_Index = 3; // m_work_area: the AT command kind or the frame to send next
 constexpr int Resend_Pause_Ms = 100;
 constexpr int32_t Error_Resend_Limit = -204;
 } // namespace
@@ -49,7 +49,7 @@ try
     m_query_stage = 0;
     m_custom_version = 0;
     m_output_state = '0';
-    m_buffer_size = 256;
+    m_buffer_size = Reception_Buffer_Size;
     m_firmware_image.reset();
     Stamp_Last_Time();
 }
@@ -147,7 +147,7 @@ try
     m_command = 0;
     m_query_stage = 0;
     m_firmware_image.reset();
-    m_buffer_size = 256;
+    m_buffer_size = Reception_Buffer_Size;
     Stamp_Last_Time();
 }
 P8_INTERNAL_FAILURE
@@ -195,16 +195,15 @@ try
     // The configuration's register read-back has a rule of its own.
     if (m_query_stage.load() != 0 && Time_Expired())
     {
-        if (m_retry_counts[0] > 3)
+        if (m_retry_counts[Read_Back_Retry_Slot] > Resend_Limit)
         {
-            m_retry_counts[0] = 0;
+            m_retry_counts[Read_Back_Retry_Slot] = 0;
             Finish_Task(Error_Resend_Limit);
             return;
         }
-        // The loader speaks USB only.
-        Reopen_Port(115200);
-        ++m_retry_counts[0];
-        m_query_stage = 2;
+        Reopen_Port(Loader_Baud_Rate);
+        ++m_retry_counts[Read_Back_Retry_Slot];
+        m_query_stage = Query_Stage_Request;
         Stamp_Last_Time();
     }
 
@@ -216,7 +215,7 @@ try
     const int kind = command >> 8;
     if (kind >= static_cast<int>(sizeof m_retry_counts))
         return;
-    if (m_retry_counts[kind] > 3)
+    if (m_retry_counts[kind] > Resend_Limit)
     {
         m_retry_counts[kind] = 0;
         Finish_Task(Error_Resend_Limit);
@@ -224,22 +223,22 @@ try
         return;
     }
     // These steps wait for a restarted module themselves.
-    if (command == 0x0203 || command == 0x0506)
+    if (command == Config_Step::Reconnect || command == Firmware_Step::Restart)
         return;
 
     Reopen_Port(m_task_baud_rate);
     uint16_t resend = command;
     switch (kind)
     {
-    case TASK_CONNECT: resend = 0x0102; break;
-    case TASK_CONFIG: resend = 0x0205; break;
-    case TASK_OUTPUT: resend = 0x0303; break;
-    case TASK_INPUT: resend = 0x0403; break;
+    case TASK_CONNECT: resend = Connect_Step::Send; break;
+    case TASK_CONFIG: resend = Config_Step::Send; break;
+    case TASK_OUTPUT: resend = Output_Step::Send; break;
+    case TASK_INPUT: resend = Input_Step::Send; break;
     case TASK_FIRMWARE:
-        if (command == 0x0505)
-            resend = 0x0504;
-        else if (command == 0x0508)
-            resend = 0x0507;
+        if (command == Firmware_Step::Reply)
+            resend = Firmware_Step::Send;
+        else if (command == Firmware_Step::Echoes)
+            resend = Firmware_Step::Next_Batch;
         break;
     default: break;
     }
@@ -254,17 +253,17 @@ P8_INTERNAL_FAILURE
 void Engine::Connect_Module_Task(uint8_t* bytes, int count)
 try
 {
-    switch (m_command.load() & 0xFF)
+    switch (m_command.load())
     {
-    case 1:
+    case Connect_Step::Start:
         m_work_area[Command_Index] = AT_Attention;
-        m_command = 0x0102;
+        m_command = Connect_Step::Send;
         break;
-    case 2:
+    case Connect_Step::Send:
         Send_Log(m_tx_frame, p8::Build_AT_Command(m_tx_frame, m_work_area[Command_Index]));
-        m_command = 0x0103;
+        m_command = Connect_Step::Await;
         break;
-    case 3:
+    case Connect_Step::Await:
         // Only "OK" answers the request. Any other answer ("BUSY", "+CME ERROR: 3", ...) is
         // logged and changes nothing: were it to restart the time-out, a module that keeps
         // answering wrongly would hold the operation for ever.
@@ -285,23 +284,23 @@ P8_INTERNAL_FAILURE
 void Engine::Output_Write_Read_Task(uint8_t* bytes, int count)
 try
 {
-    switch (m_command.load() & 0xFF)
+    switch (m_command.load())
     {
-    case 1:
+    case Output_Step::Start_Write:
         m_variant = 1;
         m_work_area[Command_Index] = m_output_state.load() == '1' ? AT_Output_On : AT_Output_Off;
-        m_command = 0x0303;
+        m_command = Output_Step::Send;
         break;
-    case 2:
+    case Output_Step::Start_Read:
         m_variant = 2;
         m_work_area[Command_Index] = AT_Read_Output;
-        m_command = 0x0303;
+        m_command = Output_Step::Send;
         break;
-    case 3:
+    case Output_Step::Send:
         Send_Log(m_tx_frame, p8::Build_AT_Command(m_tx_frame, m_work_area[Command_Index]));
-        m_command = 0x0304;
+        m_command = Output_Step::Await;
         break;
-    case 4:
+    case Output_Step::Await:
     {
         // Only the answer this request waits for ends it; others change nothing (as Connect).
         if (!p8::Check_AT_Reply(bytes, count))
@@ -330,23 +329,23 @@ P8_INTERNAL_FAILURE
 void Engine::Input_Read_Task(uint8_t* bytes, int count)
 try
 {
-    switch (m_command.load() & 0xFF)
+    switch (m_command.load())
     {
-    case 1:
+    case Input_Step::Start_Trigger:
         m_variant = 1;
         m_work_area[Command_Index] = AT_Trigger;
-        m_command = 0x0403;
+        m_command = Input_Step::Send;
         break;
-    case 2:
+    case Input_Step::Start_Read:
         m_variant = 2;
         m_work_area[Command_Index] = AT_Read_Input;
-        m_command = 0x0403;
+        m_command = Input_Step::Send;
         break;
-    case 3:
+    case Input_Step::Send:
         Send_Log(m_tx_frame, p8::Build_AT_Command(m_tx_frame, m_work_area[Command_Index]));
-        m_command = 0x0404;
+        m_command = Input_Step::Await;
         break;
-    case 4:
+    case Input_Step::Await:
     {
         // Only the answer this request waits for ends it; others change nothing (as Connect).
         if (!p8::Check_AT_Reply(bytes, count))
