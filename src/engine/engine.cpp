@@ -21,6 +21,14 @@ constexpr uint8_t AT_Output_Off = 4;
 constexpr uint8_t AT_Read_Output = 5;
 
 constexpr int Resend_Pause_Ms = 100;
+// The time-out: a step that has waited longer (in whole seconds) expires.
+constexpr long long Time_Out_Ms = 2000;
+// A restarting module's port still open after this is let go before the reopen.
+constexpr long long Restart_Let_Go_Ms = 1000;
+
+constexpr int32_t Status_Restarting_Port = 101;
+constexpr int32_t Status_Port_Restarted = 102;
+constexpr int32_t Error_Reconnect = -203;
 constexpr int32_t Error_Resend_Limit = -204;
 } // namespace
 
@@ -164,7 +172,7 @@ void Engine::Stamp_Last_Time()
 
 bool Engine::Time_Expired() const
 {
-    return Seconds_Since_Last_Time() * 1000 > 2000;
+    return Seconds_Since_Last_Time() * 1000 > Time_Out_Ms;
 }
 
 void Engine::Accept_Reply(int kind)
@@ -186,6 +194,51 @@ try
     m_host.Pause(Resend_Pause_Ms);
     // A port that does not come back is not reported here: the next expiries count it.
     m_host.Open_Port(m_task_port_name, baud_rate);
+}
+P8_INTERNAL_FAILURE
+
+void Engine::Let_Module_Restart(bool into_loader, uint16_t reopen_step, int pause_ms)
+try
+{
+    // The request is delivered and the port let go before the pause: a USB module that comes
+    // back while we still hold its old device would get another name.
+    m_work_area[Reconnect_Reason] = into_loader ? 1 : 0;
+    m_command = reopen_step;
+    m_host.Close_Port_After_Sending();
+    m_host.Pause(pause_ms);
+    m_host.Result(Status_Restarting_Port);
+    Stamp_Last_Time();
+}
+P8_INTERNAL_FAILURE
+
+bool Engine::Reopen_Restarted_Module(int32_t baud_rate, uint16_t send_step)
+try
+{
+    const long long elapsed_ms = Seconds_Since_Last_Time() * 1000;
+    if (elapsed_ms <= Time_Out_Ms)
+    {
+        if (elapsed_ms > Restart_Let_Go_Ms && m_host.Port_Is_Open())
+            m_host.Close_Port();
+        return false;
+    }
+    Stamp_Last_Time();
+    if (!m_host.Open_Port(m_task_port_name, baud_rate))
+    {
+        // Three attempts, one period apart.
+        if (++m_work_area[Failed_Reopens] > Failed_Reopen_Limit)
+            Finish_Task(Error_Reconnect);
+        return false;
+    }
+    m_work_area[Failed_Reopens] = 0;
+    m_host.Result(Status_Port_Restarted);
+    if (m_work_area[Reconnect_Reason] == 1)
+    {
+        m_work_area[Command_Index] = Index_Identify;
+        m_command = send_step;
+        Stamp_Last_Time();
+        return false;
+    }
+    return true;
 }
 P8_INTERNAL_FAILURE
 

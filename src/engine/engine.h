@@ -136,6 +136,13 @@ private:
     // The reply a step waited for: its task's resend count starts again, and its time-out.
     void Accept_Reply(int kind);
     void Reopen_Port(int32_t baud_rate);
+    // The request just sent restarts the module ("AT+FWU" into its loader, or a request to
+    // leave it): the port is let go and the task waits for the module at reopen_step.
+    void Let_Module_Restart(bool into_loader, uint16_t reopen_step, int pause_ms);
+    // The step that waits for a restarted module and reopens its port. Back from "AT+FWU", the
+    // task goes on to identify the loader at send_step; true once back from leaving the
+    // loader, for the task to report how it ended.
+    bool Reopen_Restarted_Module(int32_t baud_rate, uint16_t send_step);
     void End_Failed_Pass(const char* what);
     // Firmware steps
     void Firmware_Send_Request();

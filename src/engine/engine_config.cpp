@@ -16,12 +16,9 @@ namespace
 // Result codes of this operation.
 constexpr int32_t Result_Write_Ok = 5;
 constexpr int32_t Result_Read_Ok = 6;
-constexpr int32_t Status_Restarting_Port = 101;
-constexpr int32_t Status_Port_Restarted = 102;
 constexpr int32_t Status_Verifying_Model = 103;
 constexpr int32_t Error_Not_Initialised = -201;
 constexpr int32_t Error_Wrong_Model = -202;
-constexpr int32_t Error_Reconnect = -203;
 
 constexpr int Read_Back_Progress_Last = 69;
 constexpr int Read_Progress_Done = 100;
@@ -84,18 +81,8 @@ try
         }
         Send_Log(m_tx_frame, length);
         m_command = Config_Step::Await;
-        if (index == Index_Loader || index == Index_Leave || index == Index_Leave_Refused)
-        {
-            // No reply comes: the module restarts at once. The request is delivered and the
-            // port let go before the pause: a USB module that comes back while we still hold
-            // its old device would get another name.
-            m_work_area[Reconnect_Reason] = index == Index_Loader ? 1 : 0;
-            m_command = Config_Step::Reconnect;
-            m_host.Close_Port_After_Sending();
-            m_host.Pause(Restart_Pause_Ms);
-            m_host.Result(Status_Restarting_Port);
-            Stamp_Last_Time();
-        }
+        if (Restarts_Module(index))
+            Let_Module_Restart(index == Index_Loader, Config_Step::Reconnect, Restart_Pause_Ms);
         break;
     }
 
@@ -137,30 +124,9 @@ try
 
     case Config_Step::Reconnect:
     {
-        const long long elapsed_ms = Seconds_Since_Last_Time() * 1000;
-        if (elapsed_ms <= 2000)
-        {
-            if (elapsed_ms > 1000 && m_host.Port_Is_Open())
-                m_host.Close_Port();
+        if (!Reopen_Restarted_Module(Loader_Baud_Rate, Config_Step::Send))
             break;
-        }
-        Stamp_Last_Time();
-        if (!m_host.Open_Port(m_task_port_name, Loader_Baud_Rate))
-        {
-            if (++m_work_area[Failed_Reopens] > Failed_Reopen_Limit)
-                Finish_Task(Error_Reconnect);
-            break;
-        }
-        m_work_area[Failed_Reopens] = 0;
-        m_host.Result(Status_Port_Restarted);
         const uint8_t index = m_work_area[Command_Index];
-        if (m_work_area[Reconnect_Reason] == 1)
-        {
-            m_work_area[Command_Index] = Index_Identify;
-            m_command = Config_Step::Send;
-            Stamp_Last_Time();
-            break;
-        }
         if (index == Index_Leave_Refused)
         {
             Stamp_Last_Time();

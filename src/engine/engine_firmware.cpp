@@ -98,19 +98,10 @@ try
     }
     Send_Log(m_tx_frame, length);
 
-    if (index != Index_Loader && index != Index_Leave && index != Index_Leave_Refused)
-    {
+    if (Restarts_Module(index))
+        Let_Module_Restart(index == Index_Loader, Firmware_Step::Restart, Restart_Pause_Ms);
+    else
         m_command = Firmware_Step::Reply;
-        return;
-    }
-    // No reply comes: the module restarts at once. The request is delivered and the port let
-    // go before the pause, or a USB module coming back may get another device name.
-    m_work_area[Reconnect_Reason] = index == Index_Loader ? 1 : 0;
-    m_command = Firmware_Step::Restart;
-    m_host.Close_Port_After_Sending();
-    m_host.Pause(Restart_Pause_Ms);
-    m_host.Result(101);
-    Stamp_Last_Time();
 }
 P8_INTERNAL_FAILURE
 
@@ -170,30 +161,8 @@ P8_INTERNAL_FAILURE
 void Engine::Firmware_Restart()
 try
 {
-    const long long age = Seconds_Since_Last_Time();
-    if (!Time_Expired())
-    {
-        if (age * 1000 > 1000 && m_host.Port_Is_Open())
-            m_host.Close_Port();
+    if (!Reopen_Restarted_Module(m_task_baud_rate, Firmware_Step::Send))
         return;
-    }
-    Stamp_Last_Time();
-    if (!m_host.Open_Port(m_task_port_name, m_task_baud_rate))
-    {
-        // Three attempts, one period apart.
-        if (++m_work_area[Failed_Reopens] > Failed_Reopen_Limit)
-            Finish_Task(-203);
-        return;
-    }
-    m_work_area[Failed_Reopens] = 0;
-    m_host.Result(102);
-    if (m_work_area[Reconnect_Reason] == 1)
-    {
-        m_work_area[Command_Index] = Index_Identify;
-        m_command = Firmware_Step::Send;
-        Stamp_Last_Time();
-        return;
-    }
     int32_t result = 102;
     if (m_work_area[Command_Index] == Index_Leave_Refused)
         result = -202;

@@ -97,6 +97,12 @@ constexpr uint8_t Index_Loader = 27;      // "AT+FWU": into the loader
 constexpr uint8_t Index_Erase = 28;
 constexpr uint8_t Index_End_Of_Transfer = 29;
 
+// After these requests no reply comes: the module restarts at once.
+constexpr bool Restarts_Module(uint8_t index)
+{
+    return index == Index_Loader || index == Index_Leave || index == Index_Leave_Refused;
+}
+
 // ---- m_query_stage: the register read-back of the configuration (0 while it does not run)
 constexpr int32_t Query_Stage_Start = 1;
 constexpr int32_t Query_Stage_Request = 2;
