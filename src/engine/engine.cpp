@@ -59,6 +59,7 @@ try
     m_output_state = '0';
     m_buffer_size = Reception_Buffer_Size;
     m_firmware_image.reset();
+    m_image_size = 0;
     Stamp_Last_Time();
 }
 P8_INTERNAL_FAILURE
@@ -155,6 +156,7 @@ try
     m_command = 0;
     m_query_stage = 0;
     m_firmware_image.reset();
+    m_image_size = 0;
     m_buffer_size = Reception_Buffer_Size;
     Stamp_Last_Time();
 }

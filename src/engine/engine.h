@@ -91,8 +91,8 @@ public:
     int Update_Configs();
     void Firmware_Update_Task(uint8_t* bytes, int count);
     // Copies the image that m_variant (or, for a custom update, `version`) names into
-    // m_firmware_image and sets m_buffer_size to its length. False, changing nothing, when no
-    // image matches.
+    // m_firmware_image and sets m_image_size to its length, and m_buffer_size with it. False,
+    // changing nothing, when no image matches.
     bool Load_Firmware_Data(int32_t version);
 
     // Ends the running task with `result`, port closed.
@@ -118,6 +118,9 @@ public:
     std::atomic<int32_t> m_query_stage{0};
     std::atomic<char> m_output_state{'0'};
     std::unique_ptr<uint8_t[]> m_firmware_image;
+    // The length of m_firmware_image; 0 while none is loaded.
+    std::atomic<int32_t> m_image_size{0};
+    // The receive buffer of a pass: as large as the image while one is loaded, else 256.
     std::atomic<int32_t> m_buffer_size{256};
     std::atomic<int32_t> m_progress{0};
     int32_t m_custom_version = 0;

@@ -28,7 +28,8 @@ try
     case p8::Firmware_Choice::Custom: image = Custom_Firmware_Image; break;
     case p8::Firmware_Choice::None: return false;
     }
-    m_buffer_size = Firmware_Image_Size;
+    m_image_size = Firmware_Image_Size;
+    m_buffer_size = Transfer_Buffer_Size;
     if (!m_firmware_image)
         m_firmware_image = std::make_unique<uint8_t[]>(Firmware_Image_Size);
     std::memcpy(m_firmware_image.get(), image, Firmware_Image_Size);
@@ -127,10 +128,10 @@ try
             break;
         }
         m_query_map_a.clear();
-        for (int address = 0; address < m_buffer_size.load(); address += p8::FIRMWARE_BLOCK_SIZE)
+        for (int address = 0; address < m_image_size.load(); address += p8::FIRMWARE_BLOCK_SIZE)
             m_query_map_a[static_cast<uint16_t>(address)] = true;
         m_host.Progress_Range(static_cast<int>(m_query_map_a.size()));
-        const int erase_address = m_buffer_size.load() - p8::FIRMWARE_BLOCK_SIZE;
+        const int erase_address = m_image_size.load() - p8::FIRMWARE_BLOCK_SIZE;
         m_work_area[Erase_Address_High] = static_cast<uint8_t>(erase_address >> 8);
         m_work_area[Erase_Address_Low] = static_cast<uint8_t>(erase_address & 0xFF);
         m_work_area[Command_Index] = Index_Erase;
@@ -188,6 +189,7 @@ try
         {
             m_buffer_size = Reception_Buffer_Size;
             m_firmware_image.reset();
+            m_image_size = 0;
         }
         m_command = Firmware_Step::Send;
         return;
@@ -201,7 +203,7 @@ try
     }
     for (const uint16_t address : batch)
     {
-        if (address + p8::FIRMWARE_BLOCK_SIZE > Firmware_Image_Size)
+        if (address + p8::FIRMWARE_BLOCK_SIZE > m_image_size.load())
             continue;
         const int length = p8::Build_Block_Write_Request(m_tx_frame, sizeof m_tx_frame, address,
                                                          m_firmware_image.get() + address);

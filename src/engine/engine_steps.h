@@ -8,6 +8,7 @@
 
 #include "engine/engine.h"
 #include "protocol/config_block.h"
+#include "protocol/firmware_images.h"
 
 constexpr uint16_t Task_Word(int kind, int step)
 {
@@ -116,5 +117,7 @@ constexpr int Resend_Limit = 3;
 // ---- the port
 // The loader speaks USB only: the configuration reopens at this rate whatever the port check chose.
 constexpr int32_t Loader_Baud_Rate = 115200;
-// The receive buffer, but while a firmware image is loaded (see Load_Firmware_Data).
+// The receive buffer, and the larger one while a firmware image is loaded: the echoes of a
+// whole batch of blocks then fit in one burst.
 constexpr int32_t Reception_Buffer_Size = 256;
+constexpr int32_t Transfer_Buffer_Size = Firmware_Image_Size;
