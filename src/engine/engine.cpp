@@ -314,10 +314,7 @@ try
         m_work_area[Command_Index] = AT_Attention;
         m_command = Connect_Step::Send;
         break;
-    case Connect_Step::Send:
-        Send_Log(m_tx_frame, p8::Build_AT_Command(m_tx_frame, m_work_area[Command_Index]));
-        m_command = Connect_Step::Await;
-        break;
+    case Connect_Step::Send: Send_AT_Command(Connect_Step::Await); break;
     case Connect_Step::Await:
         // Only "OK" answers the request. Any other answer ("BUSY", "+CME ERROR: 3", ...) is
         // logged and changes nothing: were it to restart the time-out, a module that keeps
@@ -336,42 +333,60 @@ P8_INTERNAL_FAILURE
 
 // ---- Input and output: read the input, fire a trigger, read or write the output.
 
-void Engine::Output_Write_Read_Task(uint8_t* bytes, int count)
+// What sets output and input apart; the exchange is the same: a command answered by "OK"
+// (m_variant 1) or a read answered by the state (m_variant 2).
+struct Engine::IO_Operation
+{
+    int kind;                       // TASK_OUTPUT or TASK_INPUT
+    uint8_t command;                // the AT command of the command
+    uint8_t read;                   // the AT command of the read
+    int32_t command_result;         // the success once "OK" answers the command
+    int32_t read_result;            // the success once the state answers the read
+    char which;                     // 'O' or 'I', for IO_State
+    int (*state_of)(const uint8_t* bytes, int count);
+    std::atomic<char>* kept_state;  // where the state read back is kept, if anywhere
+};
+
+void Engine::Send_AT_Command(uint16_t await_step)
+{
+    Send_Log(m_tx_frame, p8::Build_AT_Command(m_tx_frame, m_work_area[Command_Index]));
+    m_command = await_step;
+}
+
+void Engine::Run_IO_Task(const IO_Operation& operation, const uint8_t* bytes, int count)
 try
 {
-    switch (m_command.load())
+    const uint8_t step = static_cast<uint8_t>(m_command.load() & 0xFF);
+    switch (step)
     {
-    case Output_Step::Start_Write:
-        m_variant = 1;
-        m_work_area[Command_Index] = m_output_state.load() == '1' ? AT_Output_On : AT_Output_Off;
-        m_command = Output_Step::Send;
+    case IO_Step::Start_Command:
+    case IO_Step::Start_Read:
+    {
+        const bool command = step == IO_Step::Start_Command;
+        m_variant = command ? 1 : 2;
+        m_work_area[Command_Index] = command ? operation.command : operation.read;
+        m_command = Task_Word(operation.kind, IO_Step::Send);
         break;
-    case Output_Step::Start_Read:
-        m_variant = 2;
-        m_work_area[Command_Index] = AT_Read_Output;
-        m_command = Output_Step::Send;
-        break;
-    case Output_Step::Send:
-        Send_Log(m_tx_frame, p8::Build_AT_Command(m_tx_frame, m_work_area[Command_Index]));
-        m_command = Output_Step::Await;
-        break;
-    case Output_Step::Await:
+    }
+    case IO_Step::Send: Send_AT_Command(Task_Word(operation.kind, IO_Step::Await)); break;
+    case IO_Step::Await:
     {
         // Only the answer this request waits for ends it; others change nothing (as Connect).
         if (!p8::Check_AT_Reply(bytes, count))
             break;
-        const int state = p8::Match_AT_Output_State(bytes, count);
+        const int state = operation.state_of(bytes, count);
         if (m_variant.load() == 1 && p8::Match_AT_OK(bytes, count))
         {
-            Accept_Reply(TASK_OUTPUT);
-            Finish_Task(2);
+            Accept_Reply(operation.kind);
+            Finish_Task(operation.command_result);
         }
         else if (m_variant.load() == 2 && state >= 0)
         {
-            Accept_Reply(TASK_OUTPUT);
-            m_output_state = static_cast<char>(state);
-            m_host.IO_State('O', state);
-            Finish_Task(3);
+            Accept_Reply(operation.kind);
+            if (operation.kept_state)
+                *operation.kept_state = static_cast<char>(state);
+            m_host.IO_State(operation.which, state);
+            Finish_Task(operation.read_result);
         }
         break;
     }
@@ -381,46 +396,20 @@ try
 }
 P8_INTERNAL_FAILURE
 
+void Engine::Output_Write_Read_Task(uint8_t* bytes, int count)
+try
+{
+    // The write sends the state the host has set; a read keeps the state it finds.
+    const uint8_t write = m_output_state.load() == '1' ? AT_Output_On : AT_Output_Off;
+    Run_IO_Task({TASK_OUTPUT, write, AT_Read_Output, 2, 3, 'O', p8::Match_AT_Output_State, &m_output_state},
+                bytes, count);
+}
+P8_INTERNAL_FAILURE
+
 void Engine::Input_Read_Task(uint8_t* bytes, int count)
 try
 {
-    switch (m_command.load())
-    {
-    case Input_Step::Start_Trigger:
-        m_variant = 1;
-        m_work_area[Command_Index] = AT_Trigger;
-        m_command = Input_Step::Send;
-        break;
-    case Input_Step::Start_Read:
-        m_variant = 2;
-        m_work_area[Command_Index] = AT_Read_Input;
-        m_command = Input_Step::Send;
-        break;
-    case Input_Step::Send:
-        Send_Log(m_tx_frame, p8::Build_AT_Command(m_tx_frame, m_work_area[Command_Index]));
-        m_command = Input_Step::Await;
-        break;
-    case Input_Step::Await:
-    {
-        // Only the answer this request waits for ends it; others change nothing (as Connect).
-        if (!p8::Check_AT_Reply(bytes, count))
-            break;
-        const int state = p8::Match_AT_Input_State(bytes, count);
-        if (m_variant.load() == 1 && p8::Match_AT_OK(bytes, count))
-        {
-            Accept_Reply(TASK_INPUT);
-            Finish_Task(8);
-        }
-        else if (m_variant.load() == 2 && state >= 0)
-        {
-            Accept_Reply(TASK_INPUT);
-            m_host.IO_State('I', state);
-            Finish_Task(4);
-        }
-        break;
-    }
-    default:
-        break;
-    }
+    Run_IO_Task({TASK_INPUT, AT_Trigger, AT_Read_Input, 8, 4, 'I', p8::Match_AT_Input_State, nullptr}, bytes,
+                count);
 }
 P8_INTERNAL_FAILURE

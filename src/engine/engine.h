@@ -147,6 +147,11 @@ private:
     // loader, for the task to report how it ended.
     bool Reopen_Restarted_Module(int32_t baud_rate, uint16_t send_step);
     void End_Failed_Pass(const char* what);
+    // Sends the AT command that the work area's command slot names, to be answered at await_step.
+    void Send_AT_Command(uint16_t await_step);
+    // Output and input: one exchange, told apart by what an IO_Operation holds.
+    struct IO_Operation;
+    void Run_IO_Task(const IO_Operation& operation, const uint8_t* bytes, int count);
     // Firmware steps
     void Firmware_Send_Request();
     void Firmware_Reply(const uint8_t* bytes, int count);

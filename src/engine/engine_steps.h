@@ -34,21 +34,38 @@ constexpr uint16_t Send = Task_Word(TASK_CONFIG, 5);
 constexpr uint16_t Await = Task_Word(TASK_CONFIG, 6);
 } // namespace Config_Step
 
+// Output and input take the same steps (the low byte of their task words): a command
+// answered by "OK" or a read answered by the state.
+namespace IO_Step
+{
+constexpr uint8_t Start_Command = 1;
+constexpr uint8_t Start_Read = 2;
+constexpr uint8_t Send = 3;
+constexpr uint8_t Await = 4;
+} // namespace IO_Step
+
 namespace Output_Step
 {
 constexpr uint16_t Start_Write = START_WRITE_OUTPUT;
 constexpr uint16_t Start_Read = START_READ_OUTPUT;
-constexpr uint16_t Send = Task_Word(TASK_OUTPUT, 3);
-constexpr uint16_t Await = Task_Word(TASK_OUTPUT, 4);
+constexpr uint16_t Send = Task_Word(TASK_OUTPUT, IO_Step::Send);
+constexpr uint16_t Await = Task_Word(TASK_OUTPUT, IO_Step::Await);
 } // namespace Output_Step
 
 namespace Input_Step
 {
 constexpr uint16_t Start_Trigger = START_TRIGGER;
 constexpr uint16_t Start_Read = START_READ_INPUT;
-constexpr uint16_t Send = Task_Word(TASK_INPUT, 3);
-constexpr uint16_t Await = Task_Word(TASK_INPUT, 4);
+constexpr uint16_t Send = Task_Word(TASK_INPUT, IO_Step::Send);
+constexpr uint16_t Await = Task_Word(TASK_INPUT, IO_Step::Await);
 } // namespace Input_Step
+
+// The start words of engine.h take the same steps: a write or a trigger is the command.
+static_assert(Output_Step::Start_Write == Task_Word(TASK_OUTPUT, IO_Step::Start_Command) &&
+                  Output_Step::Start_Read == Task_Word(TASK_OUTPUT, IO_Step::Start_Read) &&
+                  Input_Step::Start_Trigger == Task_Word(TASK_INPUT, IO_Step::Start_Command) &&
+                  Input_Step::Start_Read == Task_Word(TASK_INPUT, IO_Step::Start_Read),
+              "output and input start at the steps they share");
 
 namespace Firmware_Step
 {
