@@ -1,6 +1,7 @@
 // The machinery every operation shares (starting, one pass, the time-out and resend rule,
 // finishing), and the two short operations: Connect Module, and input and output.
 #include "engine/engine.h"
+#include "engine/engine_steps.h"
 
 #include <cstring>
 #include <exception>
@@ -19,8 +20,15 @@ constexpr uint8_t AT_Output_On = 3;
 constexpr uint8_t AT_Output_Off = 4;
 constexpr uint8_t AT_Read_Output = 5;
 
-constexpr int Command_Index = 3; // m_work_area: the AT command kind or the frame to send next
 constexpr int Resend_Pause_Ms = 100;
+// The time-out: a step that has waited longer (in whole seconds) expires.
+constexpr long long Time_Out_Ms = 2000;
+// A restarting module's port still open after this is let go before the reopen.
+constexpr long long Restart_Let_Go_Ms = 1000;
+
+constexpr int32_t Status_Restarting_Port = 101;
+constexpr int32_t Status_Port_Restarted = 102;
+constexpr int32_t Error_Reconnect = -203;
 constexpr int32_t Error_Resend_Limit = -204;
 } // namespace
 
@@ -39,8 +47,9 @@ try
     m_query_stage = 0;
     m_custom_version = 0;
     m_output_state = '0';
-    m_buffer_size = 256;
+    m_buffer_size = Reception_Buffer_Size;
     m_firmware_image.reset();
+    m_image_size = 0;
     Stamp_Last_Time();
 }
 P8_INTERNAL_FAILURE
@@ -137,7 +146,8 @@ try
     m_command = 0;
     m_query_stage = 0;
     m_firmware_image.reset();
-    m_buffer_size = 256;
+    m_image_size = 0;
+    m_buffer_size = Reception_Buffer_Size;
     Stamp_Last_Time();
 }
 P8_INTERNAL_FAILURE
@@ -154,7 +164,7 @@ void Engine::Stamp_Last_Time()
 
 bool Engine::Time_Expired() const
 {
-    return Seconds_Since_Last_Time() * 1000 > 2000;
+    return Seconds_Since_Last_Time() * 1000 > Time_Out_Ms;
 }
 
 void Engine::Accept_Reply(int kind)
@@ -179,22 +189,66 @@ try
 }
 P8_INTERNAL_FAILURE
 
+void Engine::Let_Module_Restart(bool into_loader, uint16_t reopen_step, int pause_ms)
+try
+{
+    // The request is delivered and the port let go before the pause: a USB module that comes
+    // back while we still hold its old device would get another name.
+    m_work_area[Reconnect_Reason] = into_loader ? 1 : 0;
+    m_command = reopen_step;
+    m_host.Close_Port_After_Sending();
+    m_host.Pause(pause_ms);
+    m_host.Result(Status_Restarting_Port);
+    Stamp_Last_Time();
+}
+P8_INTERNAL_FAILURE
+
+bool Engine::Reopen_Restarted_Module(int32_t baud_rate, uint16_t send_step)
+try
+{
+    const long long elapsed_ms = Seconds_Since_Last_Time() * 1000;
+    if (elapsed_ms <= Time_Out_Ms)
+    {
+        if (elapsed_ms > Restart_Let_Go_Ms && m_host.Port_Is_Open())
+            m_host.Close_Port();
+        return false;
+    }
+    Stamp_Last_Time();
+    if (!m_host.Open_Port(m_task_port_name, baud_rate))
+    {
+        // Three attempts, one period apart.
+        if (++m_work_area[Failed_Reopens] > Failed_Reopen_Limit)
+            Finish_Task(Error_Reconnect);
+        return false;
+    }
+    m_work_area[Failed_Reopens] = 0;
+    m_host.Result(Status_Port_Restarted);
+    if (m_work_area[Reconnect_Reason] == 1)
+    {
+        m_work_area[Command_Index] = Index_Identify;
+        m_command = send_step;
+        Stamp_Last_Time();
+        return false;
+    }
+    return true;
+}
+P8_INTERNAL_FAILURE
+
 void Engine::Delay_Time_Out_Task()
 try
 {
     // The configuration's register read-back has a rule of its own.
     if (m_query_stage.load() != 0 && Time_Expired())
     {
-        if (m_retry_counts[0] > 3)
+        if (m_retry_counts[Read_Back_Retry_Slot] > Resend_Limit)
         {
-            m_retry_counts[0] = 0;
+            m_retry_counts[Read_Back_Retry_Slot] = 0;
             Finish_Task(Error_Resend_Limit);
             return;
         }
-        // The loader speaks USB only.
-        Reopen_Port(115200);
-        ++m_retry_counts[0];
-        m_query_stage = 2;
+        Reopen_Port(Loader_Baud_Rate);
+        ++m_retry_counts[Read_Back_Retry_Slot];
+        m_query_stage = Query_Stage_Request;
         Stamp_Last_Time();
     }
 
@@ -206,7 +260,7 @@ try
     const int kind = command >> 8;
     if (kind >= static_cast<int>(sizeof m_retry_counts))
         return;
-    if (m_retry_counts[kind] > 3)
+    if (m_retry_counts[kind] > Resend_Limit)
     {
         m_retry_counts[kind] = 0;
         Finish_Task(Error_Resend_Limit);
@@ -214,22 +268,22 @@ try
         return;
     }
     // These steps wait for a restarted module themselves.
-    if (command == 0x0203 || command == 0x0506)
+    if (command == Config_Step::Reconnect || command == Firmware_Step::Restart)
         return;
 
     Reopen_Port(m_task_baud_rate);
     uint16_t resend = command;
     switch (kind)
     {
-    case TASK_CONNECT: resend = 0x0102; break;
-    case TASK_CONFIG: resend = 0x0205; break;
-    case TASK_OUTPUT: resend = 0x0303; break;
-    case TASK_INPUT: resend = 0x0403; break;
+    case TASK_CONNECT: resend = Connect_Step::Send; break;
+    case TASK_CONFIG: resend = Config_Step::Send; break;
+    case TASK_OUTPUT: resend = Output_Step::Send; break;
+    case TASK_INPUT: resend = Input_Step::Send; break;
     case TASK_FIRMWARE:
-        if (command == 0x0505)
-            resend = 0x0504;
-        else if (command == 0x0508)
-            resend = 0x0507;
+        if (command == Firmware_Step::Reply)
+            resend = Firmware_Step::Send;
+        else if (command == Firmware_Step::Echoes)
+            resend = Firmware_Step::Next_Batch;
         break;
     default: break;
     }
@@ -244,17 +298,14 @@ P8_INTERNAL_FAILURE
 void Engine::Connect_Module_Task(uint8_t* bytes, int count)
 try
 {
-    switch (m_command.load() & 0xFF)
+    switch (m_command.load())
     {
-    case 1:
+    case Connect_Step::Start:
         m_work_area[Command_Index] = AT_Attention;
-        m_command = 0x0102;
+        m_command = Connect_Step::Send;
         break;
-    case 2:
-        Send_Log(m_tx_frame, p8::Build_AT_Command(m_tx_frame, m_work_area[Command_Index]));
-        m_command = 0x0103;
-        break;
-    case 3:
+    case Connect_Step::Send: Send_AT_Command(Connect_Step::Await); break;
+    case Connect_Step::Await:
         // Only "OK" answers the request. Any other answer ("BUSY", "+CME ERROR: 3", ...) is
         // logged and changes nothing: were it to restart the time-out, a module that keeps
         // answering wrongly would hold the operation for ever.
@@ -272,42 +323,60 @@ P8_INTERNAL_FAILURE
 
 // ---- Input and output: read the input, fire a trigger, read or write the output.
 
-void Engine::Output_Write_Read_Task(uint8_t* bytes, int count)
+// What sets output and input apart; the exchange is the same: a command answered by "OK"
+// (m_variant 1) or a read answered by the state (m_variant 2).
+struct Engine::IO_Operation
+{
+    int kind;                       // TASK_OUTPUT or TASK_INPUT
+    uint8_t command;                // the AT command of the command
+    uint8_t read;                   // the AT command of the read
+    int32_t command_result;         // the success once "OK" answers the command
+    int32_t read_result;            // the success once the state answers the read
+    char which;                     // 'O' or 'I', for IO_State
+    int (*state_of)(const uint8_t* bytes, int count);
+    std::atomic<char>* kept_state;  // where the state read back is kept, if anywhere
+};
+
+void Engine::Send_AT_Command(uint16_t await_step)
+{
+    Send_Log(m_tx_frame, p8::Build_AT_Command(m_tx_frame, m_work_area[Command_Index]));
+    m_command = await_step;
+}
+
+void Engine::Run_IO_Task(const IO_Operation& operation, const uint8_t* bytes, int count)
 try
 {
-    switch (m_command.load() & 0xFF)
+    const uint8_t step = static_cast<uint8_t>(m_command.load() & 0xFF);
+    switch (step)
     {
-    case 1:
-        m_variant = 1;
-        m_work_area[Command_Index] = m_output_state.load() == '1' ? AT_Output_On : AT_Output_Off;
-        m_command = 0x0303;
+    case IO_Step::Start_Command:
+    case IO_Step::Start_Read:
+    {
+        const bool command = step == IO_Step::Start_Command;
+        m_variant = command ? 1 : 2;
+        m_work_area[Command_Index] = command ? operation.command : operation.read;
+        m_command = Task_Word(operation.kind, IO_Step::Send);
         break;
-    case 2:
-        m_variant = 2;
-        m_work_area[Command_Index] = AT_Read_Output;
-        m_command = 0x0303;
-        break;
-    case 3:
-        Send_Log(m_tx_frame, p8::Build_AT_Command(m_tx_frame, m_work_area[Command_Index]));
-        m_command = 0x0304;
-        break;
-    case 4:
+    }
+    case IO_Step::Send: Send_AT_Command(Task_Word(operation.kind, IO_Step::Await)); break;
+    case IO_Step::Await:
     {
         // Only the answer this request waits for ends it; others change nothing (as Connect).
         if (!p8::Check_AT_Reply(bytes, count))
             break;
-        const int state = p8::Match_AT_Output_State(bytes, count);
+        const int state = operation.state_of(bytes, count);
         if (m_variant.load() == 1 && p8::Match_AT_OK(bytes, count))
         {
-            Accept_Reply(TASK_OUTPUT);
-            Finish_Task(2);
+            Accept_Reply(operation.kind);
+            Finish_Task(operation.command_result);
         }
         else if (m_variant.load() == 2 && state >= 0)
         {
-            Accept_Reply(TASK_OUTPUT);
-            m_output_state = static_cast<char>(state);
-            m_host.IO_State('O', state);
-            Finish_Task(3);
+            Accept_Reply(operation.kind);
+            if (operation.kept_state)
+                *operation.kept_state = static_cast<char>(state);
+            m_host.IO_State(operation.which, state);
+            Finish_Task(operation.read_result);
         }
         break;
     }
@@ -317,46 +386,20 @@ try
 }
 P8_INTERNAL_FAILURE
 
+void Engine::Output_Write_Read_Task(uint8_t* bytes, int count)
+try
+{
+    // The write sends the state the host has set; a read keeps the state it finds.
+    const uint8_t write = m_output_state.load() == '1' ? AT_Output_On : AT_Output_Off;
+    Run_IO_Task({TASK_OUTPUT, write, AT_Read_Output, 2, 3, 'O', p8::Match_AT_Output_State, &m_output_state},
+                bytes, count);
+}
+P8_INTERNAL_FAILURE
+
 void Engine::Input_Read_Task(uint8_t* bytes, int count)
 try
 {
-    switch (m_command.load() & 0xFF)
-    {
-    case 1:
-        m_variant = 1;
-        m_work_area[Command_Index] = AT_Trigger;
-        m_command = 0x0403;
-        break;
-    case 2:
-        m_variant = 2;
-        m_work_area[Command_Index] = AT_Read_Input;
-        m_command = 0x0403;
-        break;
-    case 3:
-        Send_Log(m_tx_frame, p8::Build_AT_Command(m_tx_frame, m_work_area[Command_Index]));
-        m_command = 0x0404;
-        break;
-    case 4:
-    {
-        // Only the answer this request waits for ends it; others change nothing (as Connect).
-        if (!p8::Check_AT_Reply(bytes, count))
-            break;
-        const int state = p8::Match_AT_Input_State(bytes, count);
-        if (m_variant.load() == 1 && p8::Match_AT_OK(bytes, count))
-        {
-            Accept_Reply(TASK_INPUT);
-            Finish_Task(8);
-        }
-        else if (m_variant.load() == 2 && state >= 0)
-        {
-            Accept_Reply(TASK_INPUT);
-            m_host.IO_State('I', state);
-            Finish_Task(4);
-        }
-        break;
-    }
-    default:
-        break;
-    }
+    Run_IO_Task({TASK_INPUT, AT_Trigger, AT_Read_Input, 8, 4, 'I', p8::Match_AT_Input_State, nullptr}, bytes,
+                count);
 }
 P8_INTERNAL_FAILURE

@@ -85,8 +85,8 @@ public:
     int Update_Configs();
     void Firmware_Update_Task(uint8_t* bytes, int count);
     // Copies the image that m_variant (or, for a custom update, `version`) names into
-    // m_firmware_image and sets m_buffer_size to its length. False, changing nothing, when no
-    // image matches.
+    // m_firmware_image and sets m_image_size to its length, and m_buffer_size with it. False,
+    // changing nothing, when no image matches.
     bool Load_Firmware_Data(int32_t version);
 
     // Ends the running task with `result`, port closed.
@@ -112,6 +112,9 @@ public:
     std::atomic<int32_t> m_query_stage{0};
     std::atomic<char> m_output_state{'0'};
     std::unique_ptr<uint8_t[]> m_firmware_image;
+    // The length of m_firmware_image; 0 while none is loaded.
+    std::atomic<int32_t> m_image_size{0};
+    // The receive buffer of a pass: as large as the image while one is loaded, else 256.
     std::atomic<int32_t> m_buffer_size{256};
     std::atomic<int32_t> m_progress{0};
     int32_t m_custom_version = 0;
@@ -130,7 +133,19 @@ private:
     // The reply a step waited for: its task's resend count starts again, and its time-out.
     void Accept_Reply(int kind);
     void Reopen_Port(int32_t baud_rate);
+    // The request just sent restarts the module ("AT+FWU" into its loader, or a request to
+    // leave it): the port is let go and the task waits for the module at reopen_step.
+    void Let_Module_Restart(bool into_loader, uint16_t reopen_step, int pause_ms);
+    // The step that waits for a restarted module and reopens its port. Back from "AT+FWU", the
+    // task goes on to identify the loader at send_step; true once back from leaving the
+    // loader, for the task to report how it ended.
+    bool Reopen_Restarted_Module(int32_t baud_rate, uint16_t send_step);
     void End_Failed_Pass(const char* what);
+    // Sends the AT command that the work area's command slot names, to be answered at await_step.
+    void Send_AT_Command(uint16_t await_step);
+    // Output and input: one exchange, told apart by what an IO_Operation holds.
+    struct IO_Operation;
+    void Run_IO_Task(const IO_Operation& operation, const uint8_t* bytes, int count);
     // Firmware steps
     void Firmware_Send_Request();
     void Firmware_Reply(const uint8_t* bytes, int count);

@@ -3,6 +3,7 @@
 // parameters and write the 24 parameter and CRC registers), leave the loader, reconnect,
 // report.
 #include "engine/engine.h"
+#include "engine/engine_steps.h"
 
 #include <algorithm>
 
@@ -12,50 +13,15 @@
 
 namespace
 {
-// The loader speaks USB only, so every reconnect is at this rate whatever the port check chose.
-constexpr int USB_Baud_Rate = 115200;
-
-// Steps in the low byte of m_command.
-constexpr uint16_t Step_Start_Read = 0x0201;
-constexpr uint16_t Step_Start_Write = 0x0202;
-constexpr uint16_t Step_Reconnect = 0x0203;
-constexpr uint16_t Step_Read_Back = 0x0204;
-constexpr uint16_t Step_Send = 0x0205;
-constexpr uint16_t Step_Await = 0x0206;
-
-// m_work_area layout.
-constexpr int Reconnect_Reason = 1; // 1 after "AT+FWU", 0 after the leave request
-constexpr int Reconnect_Attempts = 2;
-constexpr int Command_Index = 3;
-constexpr int Copy_Validity = 4; // bit 0 copy 1, bit 1 copy 2
-// The check that failed when the parameters were taken for the merge (0: none). Such a write
-// leaves the loader without writing and reports the check at the end.
-constexpr int Merge_Check = 5;
-// 1 while the read-back is over and the host's parameters are awaited.
-constexpr int Awaiting_Parameters = 6;
-constexpr int Copy_1_Offset = CONFIG_COPY_1_OFFSET;
-constexpr int Copy_2_Offset = CONFIG_COPY_2_OFFSET;
-static_assert(Copy_2_Offset == Copy_1_Offset + CONFIG_BLOCK_SIZE, "the copies follow each other");
-
-// Command indexes.
-constexpr uint8_t Index_Identify = 0;
-constexpr uint8_t Index_Leave = 25;
-constexpr uint8_t Index_Leave_Wrong_Model = 26;
-constexpr uint8_t Index_Loader_Command = 27;
-
 // Result codes of this operation.
 constexpr int32_t Result_Write_Ok = 5;
 constexpr int32_t Result_Read_Ok = 6;
-constexpr int32_t Status_Restarting_Port = 101;
-constexpr int32_t Status_Port_Restarted = 102;
 constexpr int32_t Status_Verifying_Model = 103;
 constexpr int32_t Error_Not_Initialised = -201;
 constexpr int32_t Error_Wrong_Model = -202;
-constexpr int32_t Error_Reconnect = -203;
 
 constexpr int Read_Back_Progress_Last = 69;
 constexpr int Read_Progress_Done = 100;
-constexpr int Failed_Reopen_Limit = 2;
 constexpr int Restart_Pause_Ms = 500;
 
 Config_Block Image_Copy(const uint8_t* work_area, int offset)
@@ -77,35 +43,35 @@ try
     const uint16_t command = m_command.load();
     switch (command)
     {
-    case Step_Start_Read:
-    case Step_Start_Write:
+    case Config_Step::Start_Read:
+    case Config_Step::Start_Write:
     {
-        const bool read = command == Step_Start_Read;
+        const bool read = command == Config_Step::Start_Read;
         m_host.Log(read ? Engine_Text::Read_Configs : Engine_Text::Write_Configs);
         m_variant = read ? 1 : 2;
         m_progress = 0;
         m_host.Progress(0);
         // Counts left over from an earlier operation that ended without a reply must not
         // shorten this one's resends.
-        m_retry_counts[0] = 0;
+        m_retry_counts[Read_Back_Retry_Slot] = 0;
         m_retry_counts[TASK_CONFIG] = 0;
-        m_work_area[Reconnect_Attempts] = 0;
+        m_work_area[Failed_Reopens] = 0;
         m_work_area[Merge_Check] = 0;
         m_work_area[Awaiting_Parameters] = 0;
-        m_work_area[Command_Index] = Index_Loader_Command;
-        m_command = Step_Send;
+        m_work_area[Command_Index] = Index_Loader;
+        m_command = Config_Step::Send;
         break;
     }
 
-    case Step_Send:
+    case Config_Step::Send:
     {
         const uint8_t index = m_work_area[Command_Index];
         int length = 0;
-        if (index == Index_Loader_Command)
+        if (index == Index_Loader)
             length = p8::Build_Loader_Command(m_tx_frame, sizeof m_tx_frame);
         else if (index == Index_Identify)
             length = p8::Build_Identify_Request(m_tx_frame, sizeof m_tx_frame);
-        else if (index == Index_Leave || index == Index_Leave_Wrong_Model)
+        else if (index == Index_Leave || index == Index_Leave_Refused)
             length = p8::Build_Exit_Request(m_tx_frame, sizeof m_tx_frame);
         else if (index >= CONFIG_WRITE_FIRST_INDEX && index <= CONFIG_WRITE_LAST_INDEX)
         {
@@ -114,23 +80,13 @@ try
                                                       m_work_area[Copy_1_Offset + step.image_position]);
         }
         Send_Log(m_tx_frame, length);
-        m_command = Step_Await;
-        if (index == Index_Loader_Command || index == Index_Leave || index == Index_Leave_Wrong_Model)
-        {
-            // No reply comes: the module restarts at once. The request is delivered and the
-            // port let go before the pause: a USB module that comes back while we still hold
-            // its old device would get another name.
-            m_work_area[Reconnect_Reason] = index == Index_Loader_Command ? 1 : 0;
-            m_command = Step_Reconnect;
-            m_host.Close_Port_After_Sending();
-            m_host.Pause(Restart_Pause_Ms);
-            m_host.Result(Status_Restarting_Port);
-            Stamp_Last_Time();
-        }
+        m_command = Config_Step::Await;
+        if (Restarts_Module(index))
+            Let_Module_Restart(index == Index_Loader, Config_Step::Reconnect, Restart_Pause_Ms);
         break;
     }
 
-    case Step_Await:
+    case Config_Step::Await:
     {
         if (!p8::Check_Frame_Reply(bytes, count))
             break;
@@ -145,54 +101,33 @@ try
             if (p8::Identify_Reply_Model(bytes, count) == p8::P8R5262_MODEL_CODE)
             {
                 m_host.Progress_Range(100);
-                m_command = Step_Read_Back;
+                m_command = Config_Step::Read_Back;
             }
             else
             {
-                m_work_area[Command_Index] = Index_Leave_Wrong_Model;
+                m_work_area[Command_Index] = Index_Leave_Refused;
                 m_host.Pause(Restart_Pause_Ms);
                 Stamp_Last_Time();
-                m_command = Step_Send;
+                m_command = Config_Step::Send;
             }
         }
         else if (p8::Reply_Echoes(bytes, count, m_tx_frame, p8::REGISTER_WRITE_REQUEST_LENGTH))
         {
             Accept_Reply(TASK_CONFIG);
             m_work_area[Command_Index] = static_cast<uint8_t>(index + 1);
-            m_command = Step_Send;
+            m_command = Config_Step::Send;
             m_host.Progress(m_progress.load());
             ++m_progress;
         }
         break;
     }
 
-    case Step_Reconnect:
+    case Config_Step::Reconnect:
     {
-        const long long elapsed_ms = Seconds_Since_Last_Time() * 1000;
-        if (elapsed_ms <= 2000)
-        {
-            if (elapsed_ms > 1000 && m_host.Port_Is_Open())
-                m_host.Close_Port();
+        if (!Reopen_Restarted_Module(Loader_Baud_Rate, Config_Step::Send))
             break;
-        }
-        Stamp_Last_Time();
-        if (!m_host.Open_Port(m_task_port_name, USB_Baud_Rate))
-        {
-            if (++m_work_area[Reconnect_Attempts] > Failed_Reopen_Limit)
-                Finish_Task(Error_Reconnect);
-            break;
-        }
-        m_work_area[Reconnect_Attempts] = 0;
-        m_host.Result(Status_Port_Restarted);
         const uint8_t index = m_work_area[Command_Index];
-        if (m_work_area[Reconnect_Reason] == 1)
-        {
-            m_work_area[Command_Index] = Index_Identify;
-            m_command = Step_Send;
-            Stamp_Last_Time();
-            break;
-        }
-        if (index == Index_Leave_Wrong_Model)
+        if (index == Index_Leave_Refused)
         {
             Stamp_Last_Time();
             Finish_Task(Error_Wrong_Model);
@@ -225,7 +160,7 @@ try
         break;
     }
 
-    case Step_Read_Back:
+    case Config_Step::Read_Back:
     {
         if (!m_work_area[Awaiting_Parameters])
         {
@@ -250,7 +185,7 @@ try
                 m_work_area[Command_Index] = Index_Leave;
                 m_progress = Read_Progress_Done;
                 m_host.Progress(Read_Progress_Done);
-                m_command = Step_Send;
+                m_command = Config_Step::Send;
                 break;
             }
             m_work_area[Awaiting_Parameters] = 1;
@@ -274,7 +209,7 @@ try
             m_host.Log(Engine_Text::Writing_Configs);
         m_work_area[Merge_Check] = static_cast<uint8_t>(check);
         m_work_area[Command_Index] = check ? Index_Leave : CONFIG_WRITE_FIRST_INDEX;
-        m_command = Step_Send;
+        m_command = Config_Step::Send;
         break;
     }
 
@@ -288,7 +223,7 @@ bool Engine::USB_Query_All_Configs(uint8_t* bytes, int count)
 try
 {
     if (m_query_stage.load() == 0)
-        m_query_stage = 1;
+        m_query_stage = Query_Stage_Start;
     // The gauge moves one step per pass while the read-back runs, whatever the replies.
     if (m_progress.load() <= Read_Back_Progress_Last)
     {
@@ -297,14 +232,14 @@ try
     }
     switch (m_query_stage.load())
     {
-    case 1:
+    case Query_Stage_Start:
         m_query_map_a.clear();
         m_query_map_b.clear();
         for (const uint16_t address : Config_Registers())
             m_query_map_a[address] = true;
-        m_query_stage = 2;
+        m_query_stage = Query_Stage_Request;
         return true;
-    case 2:
+    case Query_Stage_Request:
     {
         const auto pending = std::find_if(m_query_map_a.begin(), m_query_map_a.end(),
                                           [](const auto& entry) { return entry.second; });
@@ -314,10 +249,10 @@ try
             return false;
         }
         Send_Log(m_tx_frame, p8::Build_Register_Read_Request(m_tx_frame, sizeof m_tx_frame, pending->first));
-        m_query_stage = 3;
+        m_query_stage = Query_Stage_Await;
         return true;
     }
-    case 3:
+    case Query_Stage_Await:
     {
         uint16_t address = 0;
         uint8_t value = 0;
@@ -331,10 +266,10 @@ try
                                             [](const auto& entry) { return entry.second; });
         if (requested == m_query_map_a.end() || requested->first != address)
             return true;
-        m_retry_counts[0] = 0;
+        m_retry_counts[Read_Back_Retry_Slot] = 0;
         requested->second = false;
         m_query_map_b[address] = value;
-        m_query_stage = 2;
+        m_query_stage = Query_Stage_Request;
         Stamp_Last_Time();
         return true;
     }

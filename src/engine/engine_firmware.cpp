@@ -2,6 +2,7 @@
 // erased and written block by block (batches of up to 12, each block echoed), then told the
 // transfer is over and restarts into the new program.
 #include "engine/engine.h"
+#include "engine/engine_steps.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,35 +14,7 @@
 
 namespace
 {
-// Task steps (low byte of m_command).
-constexpr uint8_t Step_Send = 4;
-constexpr uint8_t Step_Reply = 5;
-constexpr uint8_t Step_Restart = 6;
-constexpr uint8_t Step_Next_Batch = 7;
-constexpr uint8_t Step_Echoes = 8;
-
-// Command indexes (m_work_area byte 3).
-constexpr uint8_t Index_Identify = 0;
-constexpr uint8_t Index_Exit_Done = 25;
-constexpr uint8_t Index_Exit_Refused = 26;
-constexpr uint8_t Index_Loader = 27;
-constexpr uint8_t Index_Erase = 28;
-constexpr uint8_t Index_End_Of_Transfer = 29;
-
-// m_work_area bytes used here.
-constexpr int Reconnect_Reason = 1; // 1: restart after "AT+FWU", 0: after an exit request
-constexpr int Reopen_Attempts = 2;
-constexpr int Command_Index = 3;
-constexpr int Erase_Address_High = 10;
-constexpr int Erase_Address_Low = 11;
-
-constexpr int Reception_Buffer_Size = 256;
 constexpr int Restart_Pause_Ms = 1000;
-
-uint16_t Task_Word(uint8_t step)
-{
-    return static_cast<uint16_t>(TASK_FIRMWARE << 8 | step);
-}
 } // namespace
 
 bool Engine::Load_Firmware_Data(int32_t version)
@@ -55,7 +28,8 @@ try
     case p8::Firmware_Choice::Custom: image = Custom_Firmware_Image; break;
     case p8::Firmware_Choice::None: return false;
     }
-    m_buffer_size = Firmware_Image_Size;
+    m_image_size = Firmware_Image_Size;
+    m_buffer_size = Transfer_Buffer_Size;
     if (!m_firmware_image)
         m_firmware_image = std::make_unique<uint8_t[]>(Firmware_Image_Size);
     std::memcpy(m_firmware_image.get(), image, Firmware_Image_Size);
@@ -66,28 +40,28 @@ P8_INTERNAL_FAILURE
 void Engine::Firmware_Update_Task(uint8_t* bytes, int count)
 try
 {
-    const uint8_t step = static_cast<uint8_t>(m_command.load() & 0xFF);
-    switch (step)
+    const uint16_t command = m_command.load();
+    switch (command)
     {
-    case 1:
-    case 2:
-    case 3:
-        // start: standard, quick, custom
+    case Firmware_Step::Start_Standard:
+    case Firmware_Step::Start_Quick:
+    case Firmware_Step::Start_Custom:
         m_host.Progress(0);
         m_progress = 0;
-        m_variant = step;
+        // 1 standard, 2 quick, 3 custom: the step of the start word
+        m_variant = command & 0xFF;
         // A count left over from an update that ended without a reply must not shorten this one.
         m_retry_counts[TASK_FIRMWARE] = 0;
         m_host.Log(Engine_Text::Firmware_Update);
-        m_work_area[Reopen_Attempts] = 0;
+        m_work_area[Failed_Reopens] = 0;
         m_work_area[Command_Index] = Index_Loader;
-        m_command = Task_Word(Step_Send);
+        m_command = Firmware_Step::Send;
         break;
-    case Step_Send: Firmware_Send_Request(); break;
-    case Step_Reply: Firmware_Reply(bytes, count); break;
-    case Step_Restart: Firmware_Restart(); break;
-    case Step_Next_Batch: Firmware_Send_Batch(); break;
-    case Step_Echoes: Firmware_Echoes(bytes, count); break;
+    case Firmware_Step::Send: Firmware_Send_Request(); break;
+    case Firmware_Step::Reply: Firmware_Reply(bytes, count); break;
+    case Firmware_Step::Restart: Firmware_Restart(); break;
+    case Firmware_Step::Next_Batch: Firmware_Send_Batch(); break;
+    case Firmware_Step::Echoes: Firmware_Echoes(bytes, count); break;
     default: break;
     }
 }
@@ -116,8 +90,8 @@ try
     case Index_End_Of_Transfer:
         length = p8::Build_End_Of_Transfer_Request(m_tx_frame, sizeof m_tx_frame);
         break;
-    case Index_Exit_Done:
-    case Index_Exit_Refused:
+    case Index_Leave:
+    case Index_Leave_Refused:
         length = p8::Build_Exit_Request(m_tx_frame, sizeof m_tx_frame);
         break;
     default:
@@ -125,19 +99,10 @@ try
     }
     Send_Log(m_tx_frame, length);
 
-    if (index != Index_Loader && index != Index_Exit_Done && index != Index_Exit_Refused)
-    {
-        m_command = Task_Word(Step_Reply);
-        return;
-    }
-    // No reply comes: the module restarts at once. The request is delivered and the port let
-    // go before the pause, or a USB module coming back may get another device name.
-    m_work_area[Reconnect_Reason] = index == Index_Loader ? 1 : 0;
-    m_command = Task_Word(Step_Restart);
-    m_host.Close_Port_After_Sending();
-    m_host.Pause(Restart_Pause_Ms);
-    m_host.Result(101);
-    Stamp_Last_Time();
+    if (Restarts_Module(index))
+        Let_Module_Restart(index == Index_Loader, Firmware_Step::Restart, Restart_Pause_Ms);
+    else
+        m_command = Firmware_Step::Reply;
 }
 P8_INTERNAL_FAILURE
 
@@ -158,19 +123,19 @@ try
         {
             // Not our module (or, which the handler never lets happen, no image to send):
             // let it go untouched.
-            m_work_area[Command_Index] = Index_Exit_Refused;
-            m_command = Task_Word(Step_Send);
+            m_work_area[Command_Index] = Index_Leave_Refused;
+            m_command = Firmware_Step::Send;
             break;
         }
         m_query_map_a.clear();
-        for (int address = 0; address < m_buffer_size.load(); address += p8::FIRMWARE_BLOCK_SIZE)
+        for (int address = 0; address < m_image_size.load(); address += p8::FIRMWARE_BLOCK_SIZE)
             m_query_map_a[static_cast<uint16_t>(address)] = true;
         m_host.Progress_Range(static_cast<int>(m_query_map_a.size()));
-        const int erase_address = m_buffer_size.load() - p8::FIRMWARE_BLOCK_SIZE;
+        const int erase_address = m_image_size.load() - p8::FIRMWARE_BLOCK_SIZE;
         m_work_area[Erase_Address_High] = static_cast<uint8_t>(erase_address >> 8);
         m_work_area[Erase_Address_Low] = static_cast<uint8_t>(erase_address & 0xFF);
         m_work_area[Command_Index] = Index_Erase;
-        m_command = Task_Word(Step_Send);
+        m_command = Firmware_Step::Send;
         break;
     }
     case Index_Erase:
@@ -178,15 +143,15 @@ try
         if (!p8::Erase_Reply_Matches(bytes, count, m_tx_frame))
             break;
         Accept_Reply(TASK_FIRMWARE);
-        m_command = Task_Word(Step_Next_Batch);
+        m_command = Firmware_Step::Next_Batch;
         m_host.Log(Engine_Text::Writing_Firmware);
         break;
     case Index_End_Of_Transfer:
         if (!p8::End_Of_Transfer_Reply_Matches(bytes, count))
             break;
         Accept_Reply(TASK_FIRMWARE);
-        m_work_area[Command_Index] = Index_Exit_Done;
-        m_command = Task_Word(Step_Send);
+        m_work_area[Command_Index] = Index_Leave;
+        m_command = Firmware_Step::Send;
         break;
     default:
         break;
@@ -197,34 +162,12 @@ P8_INTERNAL_FAILURE
 void Engine::Firmware_Restart()
 try
 {
-    const long long age = Seconds_Since_Last_Time();
-    if (!Time_Expired())
-    {
-        if (age * 1000 > 1000 && m_host.Port_Is_Open())
-            m_host.Close_Port();
+    if (!Reopen_Restarted_Module(m_task_baud_rate, Firmware_Step::Send))
         return;
-    }
-    Stamp_Last_Time();
-    if (!m_host.Open_Port(m_task_port_name, m_task_baud_rate))
-    {
-        // Three attempts, one period apart.
-        if (++m_work_area[Reopen_Attempts] > 2)
-            Finish_Task(-203);
-        return;
-    }
-    m_work_area[Reopen_Attempts] = 0;
-    m_host.Result(102);
-    if (m_work_area[Reconnect_Reason] == 1)
-    {
-        m_work_area[Command_Index] = Index_Identify;
-        m_command = Task_Word(Step_Send);
-        Stamp_Last_Time();
-        return;
-    }
     int32_t result = 102;
-    if (m_work_area[Command_Index] == Index_Exit_Refused)
+    if (m_work_area[Command_Index] == Index_Leave_Refused)
         result = -202;
-    else if (m_work_area[Command_Index] == Index_Exit_Done)
+    else if (m_work_area[Command_Index] == Index_Leave)
         result = 7;
     m_host.Progress(0);
     m_progress = 0;
@@ -246,8 +189,9 @@ try
         {
             m_buffer_size = Reception_Buffer_Size;
             m_firmware_image.reset();
+            m_image_size = 0;
         }
-        m_command = Task_Word(Step_Send);
+        m_command = Firmware_Step::Send;
         return;
     }
     if (!m_firmware_image)
@@ -259,14 +203,14 @@ try
     }
     for (const uint16_t address : batch)
     {
-        if (address + p8::FIRMWARE_BLOCK_SIZE > Firmware_Image_Size)
+        if (address + p8::FIRMWARE_BLOCK_SIZE > m_image_size.load())
             continue;
         const int length = p8::Build_Block_Write_Request(m_tx_frame, sizeof m_tx_frame, address,
                                                          m_firmware_image.get() + address);
         Send_Log(m_tx_frame, length);
         m_host.Pause(1);
     }
-    m_command = Task_Word(Step_Echoes);
+    m_command = Firmware_Step::Echoes;
 }
 P8_INTERNAL_FAILURE
 
@@ -301,6 +245,6 @@ try
     Stamp_Last_Time();
     m_retry_counts[TASK_FIRMWARE] = 0;
     // Whatever of the batch was not echoed is pending still and goes out with the next one.
-    m_command = Task_Word(Step_Next_Batch);
+    m_command = Firmware_Step::Next_Batch;
 }
 P8_INTERNAL_FAILURE
