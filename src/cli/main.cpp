@@ -19,6 +19,7 @@
 #include "cli/cli_config.h"
 #include "cli/cli_host.h"
 #include "cli/json_line.h"
+#include "cli/link.h"
 #include "cli/outcome.h"
 #include "cli/production.h"
 #include "platform/console.h"
@@ -28,6 +29,7 @@
 #include "port/port_probe.h"
 #include "port/port_slots.h"
 #include "protocol/delay_modes.h"
+#include "protocol/firmware_transfer.h"
 
 namespace
 {
@@ -86,6 +88,8 @@ private:
     bool Parse(const std::vector<std::string>& words, int* exit_status);
     void Print_Json(const Json& object) const;
     const std::string& Port() const;
+    // Runs the operation `start` on the command's port, over the link --ttl chose.
+    int32_t Run_On_Port(uint16_t start);
     int Run_Operation(uint16_t start);
     int Ports();
     int Modes();
@@ -328,7 +332,7 @@ int Cli::Run_Command()
         return Run_Operation(START_TRIGGER);
     if (command == "input")
     {
-        const int32_t code = m_host->Run(START_READ_INPUT, Port(), m_args.ttl ? 1500 : 115200);
+        const int32_t code = Run_On_Port(START_READ_INPUT);
         if (code != 4)
             return Finish(code);
         const int state = m_host->Input_State() - '0';
@@ -343,7 +347,7 @@ int Cli::Run_Command()
             m_host->Set_Output_State(m_args.output_state == "on" ? '1' : '0');
             return Run_Operation(START_WRITE_OUTPUT);
         }
-        const int32_t code = m_host->Run(START_READ_OUTPUT, Port(), m_args.ttl ? 1500 : 115200);
+        const int32_t code = Run_On_Port(START_READ_OUTPUT);
         if (code != 3)
             return Finish(code);
         const int state = m_host->Output_State() - '0';
@@ -389,15 +393,20 @@ int Cli::Run_Command()
     job.start = m_args.image == "custom"  ? START_CUSTOM_FIRMWARE
                 : m_args.image == "quick" ? START_QUICK_FIRMWARE
                                           : START_STANDARD_FIRMWARE;
-    // The window asks for the custom image's version number; 58317 is the only one.
+    // The window asks for the custom image's version number; there is only one.
     if (m_args.image == "custom")
-        job.custom_version = 58317;
+        job.custom_version = p8::CUSTOM_FIRMWARE_VERSION;
     return Write_Or_Update(job);
+}
+
+int32_t Cli::Run_On_Port(uint16_t start)
+{
+    return m_host->Run(start, Port(), Baud_Rate(m_args.ttl ? Link::Ttl : Link::Usb));
 }
 
 int Cli::Run_Operation(uint16_t start)
 {
-    return Finish(m_host->Run(start, Port(), m_args.ttl ? 1500 : 115200));
+    return Finish(Run_On_Port(start));
 }
 
 int Cli::Ports()
@@ -503,7 +512,7 @@ int Cli::Read_Config()
     const fs::path out_file = fs::u8path(m_args.out_file);
     if (!m_args.out_file.empty() && !Can_Write_File(out_file))
         return Usage_Error(Say("无法写入文件 ", "cannot write the file ") + m_args.out_file, false);
-    const int32_t code = m_host->Run(START_READ_CONFIGS, Port(), 115200);
+    const int32_t code = Run_On_Port(START_READ_CONFIGS);
     if (code != 6 || !m_host->Has_Config())
         return Finish(code);
     const Cli_Config config = Config_Of_Block(m_host->Config());

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "cli/link.h"
 #include "cli/outcome.h"
 #include "port/port_probe.h"
 #include "protocol/config_block.h"
@@ -22,6 +23,8 @@ constexpr int Probe_Pause_Ms = 500;
 constexpr int Presence_Poll_Ms = 100;
 constexpr int32_t Result_Write_Ok = 5;
 constexpr int32_t Result_Read_Ok = 6;
+// Configuration and firmware are written over the module's USB port only.
+const int Station_Baud_Rate = Baud_Rate(Link::Usb);
 } // namespace
 
 Station::Station(std::string port, const Station_Job& job, const Cli_Host::Options& options, Station_Sink& sink)
@@ -154,7 +157,7 @@ Module_Outcome Station::Run_Module()
     outcome.module = m_modules.load() + 1;
     const auto started = Clock::now();
     const Config_Parameters parameters = m_job.meant ? Config_Parameters_Of(*m_job.meant) : Config_Parameters();
-    outcome.result = m_host.Run(m_job.start, m_port, 115200, parameters);
+    outcome.result = m_host.Run(m_job.start, m_port, Station_Baud_Rate, parameters);
     if (outcome.result == Cli_Host::RESULT_STOPPED)
     {
         outcome.result = 0;
@@ -187,7 +190,7 @@ Module_Outcome Station::Run_Module()
 
 void Station::Verify(Module_Outcome& outcome)
 {
-    const int32_t read = m_host.Run(START_READ_CONFIGS, m_port, 115200);
+    const int32_t read = m_host.Run(START_READ_CONFIGS, m_port, Station_Baud_Rate);
     if (read == Cli_Host::RESULT_STOPPED)
     {
         // Written, not verified: reported with the result of its write.
@@ -231,7 +234,7 @@ Station::Presence Station::Probe_Module()
     if (!Port_Present(m_port))
         return Presence::Absent;
     Serial_Port& port = m_host.Port();
-    if (Taking_No_More() || !port.Open(m_port, 115200, 0, 8, 0))
+    if (Taking_No_More() || !port.Open(m_port, Station_Baud_Rate, 0, 8, 0))
         return Presence::Silent;
     uint8_t request[p8::AT_COMMAND_MAX_LENGTH];
     const int length = p8::Build_AT_Command(request, 0);
