@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -78,7 +79,9 @@ private:
     int Finish(int32_t code, const Json& extra = Json::object(), bool printed = false);
     // The one module of write-config or firmware on one port, reported as Finish does.
     int Report_Module(const Module_Outcome& outcome);
-    int Report(int32_t code, int status, const std::string& message, const Json& extra, bool printed);
+    // `code`: none for an operation that ended without a result (stopped, or failed inside).
+    int Report(std::optional<int32_t> code, int status, const std::string& message, const Json& extra,
+               bool printed);
     // The user stopped the command: it says so and ends with status 130.
     int Stopped();
     int Internal_Failure(const std::string& message);
@@ -129,19 +132,12 @@ int Cli::Usage_Error(const std::string& message, bool show_usage)
 
 int Cli::Stopped()
 {
-    const std::string message = Say("已停止", "stopped");
-    if (m_args.json)
-        Print_Json({{"command", m_args.command}, {"port", Port()}, {"message", message}, {"exit_status", Exit_Stopped}});
-    std::fprintf(stderr, "p8r5262-cli: %s\n", message.c_str());
-    return Exit_Stopped;
+    return Report({}, Exit_Stopped, Say("已停止", "stopped"), Json::object(), false);
 }
 
 int Cli::Internal_Failure(const std::string& message)
 {
-    if (m_args.json)
-        Print_Json({{"command", m_args.command}, {"port", Port()}, {"message", message}, {"exit_status", Exit_Internal}});
-    std::fprintf(stderr, "p8r5262-cli: %s\n", message.c_str());
-    return Exit_Internal;
+    return Report({}, Exit_Internal, message, Json::object(), false);
 }
 
 int Cli::Finish(int32_t code, const Json& extra, bool printed)
@@ -169,16 +165,11 @@ int Cli::Report_Module(const Module_Outcome& outcome)
 
 // The success text on standard output, or the error on standard error; with --json one object
 // on standard output either way.
-int Cli::Report(int32_t code, int status, const std::string& message, const Json& extra, bool printed)
+int Cli::Report(std::optional<int32_t> code, int status, const std::string& message, const Json& extra,
+                bool printed)
 {
     if (m_args.json)
-    {
-        Json object{{"command", m_args.command}, {"port", Port()}, {"result", code}, {"message", message},
-                    {"exit_status", status}};
-        for (const auto& [key, value] : extra.items())
-            object[key] = value;
-        Print_Json(object);
-    }
+        Print_Json(Outcome_Json({m_args.command, Port(), Json::object(), code, message, status, extra}));
     // With --log the log's last line already says it.
     if (status == Exit_Success && !m_args.json && !printed && !m_args.log)
         std::printf("%s\n", message.c_str());
@@ -187,7 +178,7 @@ int Cli::Report(int32_t code, int status, const std::string& message, const Json
         std::fprintf(stderr, "p8r5262-cli: %s\n", message.c_str());
         // The box of the window says "does not exist or is occupied"; here the system's reason
         // follows.
-        if (code == -200)
+        if (code && *code == -200)
             std::fprintf(stderr, "p8r5262-cli: %s\n", Describe_Open_Failure(Port(), m_chinese).c_str());
     }
     return status;

@@ -1,5 +1,7 @@
 #include "cli/outcome.h"
 
+#include <cmath>
+
 #include "engine/engine.h"
 #include "engine/engine_texts.h"
 
@@ -28,4 +30,25 @@ std::string Message_Of(int32_t code, bool chinese)
 {
     const Text_Pair* text = Result_Message(code);
     return text ? text->In(chinese) : std::to_string(code);
+}
+
+Json Outcome_Json(const Outcome_Members& members)
+{
+    Json object{{"command", members.command}, {"port", members.port}};
+    const auto add = [&object](const Json& more) {
+        for (const auto& [key, value] : more.items())
+            object[key] = value;
+    };
+    add(members.module);
+    if (members.result)
+        object["result"] = *members.result;
+    object["message"] = members.message;
+    object["exit_status"] = members.exit_status;
+    add(members.extra);
+    return object;
+}
+
+double Tenths(double seconds)
+{
+    return std::round(seconds * 10) / 10;
 }

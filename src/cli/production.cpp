@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <ctime>
 #include <thread>
 
@@ -22,11 +21,6 @@ std::string Utc_Now()
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &now);
     return text;
-}
-
-double Tenths(double seconds)
-{
-    return std::round(seconds * 10) / 10;
 }
 
 // The station of a module's text line: its port name, or its slot with the device it led to.
@@ -165,17 +159,16 @@ bool Production::Module_Done(const Module_Outcome& outcome)
     }
     else if (m_options.json)
     {
-        Json line{{"command", m_options.job.command}, {"port", outcome.port}};
+        Json module = Json::object();
         if (!outcome.device.empty())
-            line["device"] = outcome.device;
-        line.update(Json{{"module", outcome.module},
-                  {"result", outcome.result},
-                  {"message", outcome.message},
-                  {"exit_status", outcome.exit_status},
-                  {"seconds", Tenths(outcome.seconds)}});
+            module["device"] = outcome.device;
+        module["module"] = outcome.module;
+        Json extra{{"seconds", Tenths(outcome.seconds)}};
         if (outcome.read_back)
-            line["read"] = Config_Json(*outcome.read_back);
-        std::printf("%s\n", Json_Line(line).c_str());
+            extra["read"] = Config_Json(*outcome.read_back);
+        std::printf("%s\n", Json_Line(Outcome_Json({m_options.job.command, outcome.port, module, outcome.result,
+                                                     outcome.message, outcome.exit_status, extra}))
+                                  .c_str());
     }
     else
         std::printf("%s\t%d\t%s\t%s\n", Station_Name(outcome).c_str(), outcome.module,
