@@ -55,7 +55,7 @@ struct Arguments
     bool json = false;
     bool repeat = false;
     std::string record_file;
-    std::string command;
+    std::string command;      // its name, as the JSON objects give it
     std::string output_state; // output: "on", "off" or empty (read)
     std::string image;        // firmware: standard, quick or custom
     std::string out_file;
@@ -71,6 +71,22 @@ public:
     int Main(const std::vector<std::string>& words);
 
 private:
+    // What a command does, called once the checks that several commands share have passed.
+    using Command = int (Cli::*)();
+    // A command that writes modules runs as stations, a port each: it alone takes --repeat,
+    // --record and several --port.
+    enum class Runs
+    {
+        Once,
+        As_Stations,
+    };
+    struct Parsed_Command
+    {
+        Command run = nullptr;
+        Runs runs = Runs::Once;
+    };
+
+    // The checks that several commands share, then the command that was parsed.
     int Run_Command();
     // Bad usage (with a pointer to --help) or bad input (without): nothing is sent.
     int Usage_Error(const std::string& message, bool show_usage = true);
@@ -89,20 +105,38 @@ private:
     // Fills m_args; false with m_usage_error. Help and the version are printed here (status in
     // *exit_status).
     bool Parse(const std::vector<std::string>& words, int* exit_status);
+    // A command on the command line, with the function that does it.
+    CLI::App* Add_Command(CLI::App& app, const char* name, const char* description, Command run,
+                          Runs runs = Runs::Once);
     void Print_Json(const Json& object) const;
     const std::string& Port() const;
+    // The engine's host for a command on one module; `bar`: a progress bar where a person
+    // watches.
+    void Make_Host(bool bar = false);
     // Runs the operation `start` on the command's port, over the link --ttl chose.
     int32_t Run_On_Port(uint16_t start);
     int Run_Operation(uint16_t start);
+    // Reads the input or the output (`read_ok` is the operation's success): prints 0 or 1.
+    int Read_State(uint16_t start, int32_t read_ok, int (Cli_Host::*state)() const, const char* key);
+    // The commands.
     int Ports();
-    int Modes();
+    int Connect();
+    int Input();
+    int Output();
+    int Trigger();
     int Read_Config();
+    int Write_Config();
+    int Firmware();
+    int Modes();
+    // What write-config and firmware share: the job of every station.
+    Station_Job Job() const;
     int Write_Or_Update(Station_Job job);
     void Print_Config(const Cli_Config& config);
 
     const bool m_chinese;
     Arguments m_args;
     std::string m_usage_error;
+    Parsed_Command m_command;
     std::unique_ptr<Cli_Host> m_host;
     // The process's Ctrl+C count, which outlives this object (a late signal finds it alive).
     const std::atomic<int>* m_interrupts = nullptr;
@@ -209,28 +243,30 @@ bool Cli::Parse(const std::vector<std::string>& words, int* exit_status)
                    "before the next module")
         ->type_name("FILE");
 
-    app.add_subcommand("ports", "the ports that can be opened now, one a line: name, device, USB ids, product, "
-                                "serial number, slots");
-    app.add_subcommand("connect", "check that a module answers");
-    app.add_subcommand("input", "read the input: prints 0 or 1");
-    app.add_subcommand("output", "read the output, or switch it")
+    Add_Command(app, "ports",
+                "the ports that can be opened now, one a line: name, device, USB ids, product, serial number, slots",
+                &Cli::Ports);
+    Add_Command(app, "connect", "check that a module answers", &Cli::Connect);
+    Add_Command(app, "input", "read the input: prints 0 or 1", &Cli::Input);
+    Add_Command(app, "output", "read the output, or switch it", &Cli::Output)
         ->add_option("state", m_args.output_state, "on or off; none reads the output")
         ->check(CLI::IsMember({"on", "off"}));
-    app.add_subcommand("trigger", "fire a manual trigger");
-    app.add_subcommand("read-config", "read the configuration; print it, or save it as JSON")
+    Add_Command(app, "trigger", "fire a manual trigger", &Cli::Trigger);
+    Add_Command(app, "read-config", "read the configuration; print it, or save it as JSON", &Cli::Read_Config)
         ->add_option("--out", m_args.out_file, "save the configuration to FILE as JSON")
         ->type_name("FILE");
-    CLI::App* write = app.add_subcommand("write-config", "write a configuration (USB only)");
+    CLI::App* write = Add_Command(app, "write-config", "write a configuration (USB only)", &Cli::Write_Config,
+                                 Runs::As_Stations);
     write->add_option("--in", m_args.in_file, "the configuration to write, a JSON object")->type_name("FILE");
     write->add_option("--set", m_args.settings, "one value to write (the others as a fresh window shows them)")
         ->type_name("KEY=VALUE");
     write->add_flag("--verify", m_args.verify,
                     "read the configuration back and compare every field with what was written");
-    app.add_subcommand("firmware", "update the firmware (USB only)")
+    Add_Command(app, "firmware", "update the firmware (USB only)", &Cli::Firmware, Runs::As_Stations)
         ->add_option("image", m_args.image, "standard, quick or custom")
         ->required()
         ->check(CLI::IsMember({"standard", "quick", "custom"}));
-    app.add_subcommand("modes", "the delay-mode catalogue: code and description, a line each");
+    Add_Command(app, "modes", "the delay-mode catalogue: code and description, a line each", &Cli::Modes);
     for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
         command->group("Commands");
     // After the commands were added, so that their own help does not repeat it.
@@ -269,6 +305,14 @@ bool Cli::Parse(const std::vector<std::string>& words, int* exit_status)
     return true;
 }
 
+CLI::App* Cli::Add_Command(CLI::App& app, const char* name, const char* description, Command run, Runs runs)
+{
+    CLI::App* command = app.add_subcommand(name, description);
+    // Called once the whole line has been parsed without an error.
+    command->callback([this, run, runs] { m_command = {run, runs}; });
+    return command;
+}
+
 int Cli::Main(const std::vector<std::string>& words)
 {
     // A usage error is a JSON object too when --json comes anywhere on the line, even after the
@@ -290,104 +334,26 @@ int Cli::Main(const std::vector<std::string>& words)
 
 int Cli::Run_Command()
 {
-    const std::string& command = m_args.command;
-    const bool writes_modules = command == "write-config" || command == "firmware";
-    if (!writes_modules && (m_args.repeat || !m_args.record_file.empty() || m_args.ports.size() > 1))
+    if (m_command.runs != Runs::As_Stations && (m_args.repeat || !m_args.record_file.empty() || m_args.ports.size() > 1))
         return Usage_Error(Say("--repeat、--record 和多个 --port 只用于 write-config 和 firmware",
                                "--repeat, --record and several --port go with write-config and firmware only"));
-
     // Ctrl+C stops a command that writes nothing at once. One that writes a module finishes the
     // module in hand first (a half-written module is worse than a late exit); a second Ctrl+C
     // stops it at once all the same.
     m_interrupts = &Count_Interrupts();
-    if (command == "ports")
-        return Ports();
-    if (command == "modes")
-        return Modes();
+    return (this->*m_command.run)();
+}
 
-    if (!writes_modules)
-    {
-        Cli_Host::Options options;
-        options.chinese = m_chinese;
-        options.log = m_args.log ? (m_args.json ? stderr : stdout) : nullptr;
-        // The long operations draw a progress bar where a person watches, never into a file.
-        if (command == "read-config" && Stderr_Is_Terminal())
-            options.progress = stderr;
-        options.interrupts = m_interrupts;
-        m_host = std::make_unique<Cli_Host>(options);
-    }
-
-    if (command == "connect")
-        return Run_Operation(START_CONNECT);
-    if (command == "trigger")
-        return Run_Operation(START_TRIGGER);
-    if (command == "input")
-    {
-        const int32_t code = Run_On_Port(START_READ_INPUT);
-        if (code != 4)
-            return Finish(code);
-        const int state = m_host->Input_State() - '0';
-        if (!m_args.json)
-            std::printf("%d\n", state);
-        return Finish(code, {{"input", state}}, true);
-    }
-    if (command == "output")
-    {
-        if (!m_args.output_state.empty())
-        {
-            m_host->Set_Output_State(m_args.output_state == "on" ? '1' : '0');
-            return Run_Operation(START_WRITE_OUTPUT);
-        }
-        const int32_t code = Run_On_Port(START_READ_OUTPUT);
-        if (code != 3)
-            return Finish(code);
-        const int state = m_host->Output_State() - '0';
-        if (!m_args.json)
-            std::printf("%d\n", state);
-        return Finish(code, {{"output", state}}, true);
-    }
-    if (command == "read-config")
-        return Read_Config();
-
-    Station_Job job;
-    job.command = command;
-    job.repeat = m_args.repeat;
-    if (command == "write-config")
-    {
-        if (m_args.in_file.empty() == m_args.settings.empty())
-            return Usage_Error(Say("write-config 需要 --in FILE 或 --set KEY=VALUE（二选一）",
-                                   "write-config takes --in FILE or --set KEY=VALUE (one of the two)"));
-        Cli_Config config;
-        std::string error;
-        if (!m_args.in_file.empty())
-        {
-            std::ifstream file(fs::u8path(m_args.in_file), std::ios::binary);
-            if (!file)
-                return Usage_Error(Say("无法读取文件 ", "cannot read the file ") + m_args.in_file, false);
-            std::ostringstream text;
-            text << file.rdbuf();
-            if (!Parse_Config_Json(text.str(), &config, &error, m_chinese))
-                return Usage_Error(m_args.in_file + ": " + error, false);
-        }
-        for (const std::string& setting : m_args.settings)
-            if (!Apply_Config_Setting(setting, &config, &error, m_chinese))
-                return Usage_Error(error, false);
-        if (Check_Config(config, &error, m_chinese) != 0)
-            return Usage_Error(error, false);
-        job.start = START_WRITE_CONFIGS;
-        job.meant = config;
-        job.verify = m_args.verify;
-        return Write_Or_Update(job);
-    }
-    // firmware: the parser let only the three images through.
-    job.variant = m_args.image;
-    job.start = m_args.image == "custom"  ? START_CUSTOM_FIRMWARE
-                : m_args.image == "quick" ? START_QUICK_FIRMWARE
-                                          : START_STANDARD_FIRMWARE;
-    // The window asks for the custom image's version number; there is only one.
-    if (m_args.image == "custom")
-        job.custom_version = p8::CUSTOM_FIRMWARE_VERSION;
-    return Write_Or_Update(job);
+void Cli::Make_Host(bool bar)
+{
+    Cli_Host::Options options;
+    options.chinese = m_chinese;
+    options.log = m_args.log ? (m_args.json ? stderr : stdout) : nullptr;
+    // Never into a file.
+    if (bar && Stderr_Is_Terminal())
+        options.progress = stderr;
+    options.interrupts = m_interrupts;
+    m_host = std::make_unique<Cli_Host>(options);
 }
 
 int32_t Cli::Run_On_Port(uint16_t start)
@@ -398,6 +364,95 @@ int32_t Cli::Run_On_Port(uint16_t start)
 int Cli::Run_Operation(uint16_t start)
 {
     return Finish(Run_On_Port(start));
+}
+
+int Cli::Read_State(uint16_t start, int32_t read_ok, int (Cli_Host::*state)() const, const char* key)
+{
+    const int32_t code = Run_On_Port(start);
+    if (code != read_ok)
+        return Finish(code);
+    const int value = ((*m_host).*state)() - '0';
+    if (!m_args.json)
+        std::printf("%d\n", value);
+    return Finish(code, {{key, value}}, true);
+}
+
+int Cli::Connect()
+{
+    Make_Host();
+    return Run_Operation(START_CONNECT);
+}
+
+int Cli::Input()
+{
+    Make_Host();
+    return Read_State(START_READ_INPUT, 4, &Cli_Host::Input_State, "input");
+}
+
+int Cli::Output()
+{
+    Make_Host();
+    if (m_args.output_state.empty())
+        return Read_State(START_READ_OUTPUT, 3, &Cli_Host::Output_State, "output");
+    m_host->Set_Output_State(m_args.output_state == "on" ? '1' : '0');
+    return Run_Operation(START_WRITE_OUTPUT);
+}
+
+int Cli::Trigger()
+{
+    Make_Host();
+    return Run_Operation(START_TRIGGER);
+}
+
+Station_Job Cli::Job() const
+{
+    Station_Job job;
+    job.command = m_args.command;
+    job.repeat = m_args.repeat;
+    return job;
+}
+
+int Cli::Write_Config()
+{
+    if (m_args.in_file.empty() == m_args.settings.empty())
+        return Usage_Error(Say("write-config 需要 --in FILE 或 --set KEY=VALUE（二选一）",
+                               "write-config takes --in FILE or --set KEY=VALUE (one of the two)"));
+    Cli_Config config;
+    std::string error;
+    if (!m_args.in_file.empty())
+    {
+        std::ifstream file(fs::u8path(m_args.in_file), std::ios::binary);
+        if (!file)
+            return Usage_Error(Say("无法读取文件 ", "cannot read the file ") + m_args.in_file, false);
+        std::ostringstream text;
+        text << file.rdbuf();
+        if (!Parse_Config_Json(text.str(), &config, &error, m_chinese))
+            return Usage_Error(m_args.in_file + ": " + error, false);
+    }
+    for (const std::string& setting : m_args.settings)
+        if (!Apply_Config_Setting(setting, &config, &error, m_chinese))
+            return Usage_Error(error, false);
+    if (Check_Config(config, &error, m_chinese) != 0)
+        return Usage_Error(error, false);
+    Station_Job job = Job();
+    job.start = START_WRITE_CONFIGS;
+    job.meant = config;
+    job.verify = m_args.verify;
+    return Write_Or_Update(job);
+}
+
+int Cli::Firmware()
+{
+    // The parser let only the three images through.
+    Station_Job job = Job();
+    job.variant = m_args.image;
+    job.start = m_args.image == "custom"  ? START_CUSTOM_FIRMWARE
+                : m_args.image == "quick" ? START_QUICK_FIRMWARE
+                                          : START_STANDARD_FIRMWARE;
+    // The window asks for the custom image's version number; there is only one.
+    if (m_args.image == "custom")
+        job.custom_version = p8::CUSTOM_FIRMWARE_VERSION;
+    return Write_Or_Update(job);
 }
 
 int Cli::Ports()
@@ -498,6 +553,8 @@ bool Can_Write_File(const fs::path& path)
 
 int Cli::Read_Config()
 {
+    // The long operation: it draws a progress bar.
+    Make_Host(true);
     if (m_args.ttl)
         return Usage_Error(Say("配置只能经 USB 读写（不加 --ttl）", "the configuration is read and written over USB only (without --ttl)"));
     const fs::path out_file = fs::u8path(m_args.out_file);
