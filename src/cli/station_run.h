@@ -2,6 +2,7 @@
 // The stations of a production run, each on a thread of its own, and the first Ctrl+C (or a
 // hang-up): every station finishes the module in hand, and the run says so once for all of them.
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
