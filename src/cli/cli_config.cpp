@@ -5,27 +5,12 @@
 #include <set>
 
 #include "protocol/results.h"
+#include "protocol/texts.h"
 #include "protocol/config_values.h"
 #include "protocol/delay_modes.h"
 
 namespace
 {
-// The messages that belong to the command-line tool alone.
-std::string Say(bool chinese, const char* zh, const char* en, const std::string& a = {}, const std::string& b = {})
-{
-    std::string text;
-    for (const char* p = chinese ? zh : en; *p; ++p)
-    {
-        if (p[0] == '%' && (p[1] == '1' || p[1] == '2'))
-        {
-            text += p[1] == '1' ? a : b;
-            ++p;
-        }
-        else
-            text += *p;
-    }
-    return text;
-}
 
 // Every key of the configuration in the order it is written, with its field; "mode", the one
 // text, has none.
@@ -78,10 +63,6 @@ bool Known_Mode(const std::string& code)
     return false;
 }
 
-std::string Check_Message(Result result, bool chinese)
-{
-    return Result_Text(Code(result), Language_For_Locale(chinese));
-}
 } // namespace
 
 const std::vector<std::string>& Config_Keys()
@@ -95,7 +76,7 @@ const std::vector<std::string>& Config_Keys()
     return keys;
 }
 
-bool Parse_Config_Json(const std::string& text, Cli_Config* config, std::string* error, bool chinese)
+bool Parse_Config_Json(const std::string& text, Cli_Config* config, std::string* error, Language_Id language)
 {
     using json = Json; // keys in the file's order, for the first one that is wrong
     // The parser keeps the last of two equal keys; its callback sees each key of the object.
@@ -111,13 +92,12 @@ bool Parse_Config_Json(const std::string& text, Cli_Config* config, std::string*
     const json document = json::parse(text, note_key, false);
     if (document.is_discarded() || !document.is_object())
     {
-        *error = Say(chinese, "不是一个 JSON 对象（应为 {\"input_polarity\": 0, ...}）",
-                     "not a JSON object (expected {\"input_polarity\": 0, ...})");
+        *error = Say(language, Text_Id::Cli_Not_A_Json_Object_Expected_Input);
         return false;
     }
     if (!twice.empty())
     {
-        *error = Say(chinese, "键 \"%1\" 出现了两次", "key \"%1\" appears twice", twice);
+        *error = Say(language, Text_Id::Cli_Key_Appears_Twice, {twice});
         return false;
     }
     Cli_Config read = *config;
@@ -127,8 +107,7 @@ bool Parse_Config_Json(const std::string& text, Cli_Config* config, std::string*
         {
             if (!value.is_string())
             {
-                *error = Say(chinese, "键 \"mode\" 应为四位数字的文本，如 \"1003\"",
-                             "key \"mode\" must be a text of four digits, such as \"1003\"");
+                *error = Say(language, Text_Id::Cli_Key_Mode_Must_Be_A_Text);
                 return false;
             }
             read.mode = value.get<std::string>();
@@ -137,31 +116,31 @@ bool Parse_Config_Json(const std::string& text, Cli_Config* config, std::string*
         int* field = Number_Field(&read, key);
         if (!field)
         {
-            *error = Say(chinese, "未知的键 \"%1\"", "unknown key \"%1\"", key);
+            *error = Say(language, Text_Id::Cli_Unknown_Key, {key});
             return false;
         }
         if (!Whole_Number(value, field))
         {
-            *error = Say(chinese, "键 \"%1\" 应为整数", "key \"%1\" must be a whole number", key);
+            *error = Say(language, Text_Id::Cli_Key_Must_Be_A_Whole_Number, {key});
             return false;
         }
     }
     for (const std::string& key : Config_Keys())
         if (!keys.count(key))
         {
-            *error = Say(chinese, "缺少键 \"%1\"", "key \"%1\" is missing", key);
+            *error = Say(language, Text_Id::Cli_Key_Is_Missing, {key});
             return false;
         }
     *config = read;
     return true;
 }
 
-bool Apply_Config_Setting(const std::string& setting, Cli_Config* config, std::string* error, bool chinese)
+bool Apply_Config_Setting(const std::string& setting, Cli_Config* config, std::string* error, Language_Id language)
 {
     const size_t equals = setting.find('=');
     if (equals == std::string::npos)
     {
-        *error = Say(chinese, "\"%1\" 不是 KEY=VALUE 形式", "\"%1\" is not KEY=VALUE", setting);
+        *error = Say(language, Text_Id::Cli_Is_Not_Key_Value, {setting});
         return false;
     }
     const std::string key = setting.substr(0, equals);
@@ -174,19 +153,19 @@ bool Apply_Config_Setting(const std::string& setting, Cli_Config* config, std::s
     int* field = Number_Field(config, key);
     if (!field)
     {
-        *error = Say(chinese, "未知的键 \"%1\"", "unknown key \"%1\"", key);
+        *error = Say(language, Text_Id::Cli_Unknown_Key, {key});
         return false;
     }
     // The value as a JSON number, as in the file.
     if (!Whole_Number(Json::parse(value, nullptr, false), field))
     {
-        *error = Say(chinese, "键 \"%1\" 应为整数", "key \"%1\" must be a whole number", key);
+        *error = Say(language, Text_Id::Cli_Key_Must_Be_A_Whole_Number, {key});
         return false;
     }
     return true;
 }
 
-int Check_Config(const Cli_Config& config, std::string* message, bool chinese)
+int Check_Config(const Cli_Config& config, std::string* message, Language_Id language)
 {
     // The window's checks first, on the texts its fields would hold.
     const int check = Check_Config_Texts(std::to_string(config.delay_a), std::to_string(config.delay_c),
@@ -194,14 +173,14 @@ int Check_Config(const Cli_Config& config, std::string* message, bool chinese)
                                          config.mode);
     if (check)
     {
-        *message = Check_Message(Check_Failure(check), chinese);
-        return -4 - check;
+        *message = Result_Text(Code(Check_Failure(check)), language);
+        return Code(Check_Failure(check));
     }
     // The window's mode field takes its code from the catalogue only.
     if (!Known_Mode(config.mode))
     {
-        *message = Check_Message(Result::Mode_Selection, chinese);
-        return -13;
+        *message = Result_Text(Code(Result::Mode_Selection), language);
+        return Code(Result::Mode_Selection);
     }
     // What the window's lists cannot hold.
     const struct
@@ -216,7 +195,7 @@ int Check_Config(const Cli_Config& config, std::string* message, bool chinese)
     for (const auto& c : choices)
         if (c.value < 0 || c.value > c.highest)
         {
-            *message = Say(chinese, "%1 应在 0 到 %2 之间", "%1 must be 0 to %2", c.key, std::to_string(c.highest));
+            *message = Say(language, Text_Id::Cli_Must_Be_Zero_To, {c.key, std::to_string(c.highest)});
             return -14;
         }
     return 0;
@@ -266,7 +245,7 @@ Json Config_Json(const Cli_Config& c)
     return object;
 }
 
-std::string Config_Differences(const Cli_Config& meant, const Cli_Config& read, bool chinese)
+std::string Config_Differences(const Cli_Config& meant, const Cli_Config& read, Language_Id language)
 {
     const Json a = Config_Json(meant);
     const Json b = Config_Json(read);
@@ -278,7 +257,7 @@ std::string Config_Differences(const Cli_Config& meant, const Cli_Config& read, 
         // The mode as its code, the numbers as they are.
         auto text = [](const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); };
         differences += (differences.empty() ? "" : "; ") +
-                       Say(chinese, "%1 应为 %2，读回 ", "%1 meant %2, read ", key, text(a[key])) + text(b[key]);
+                       Say(language, Text_Id::Cli_Meant_Read_Back, {key, text(a[key])}) + text(b[key]);
     }
     return differences;
 }

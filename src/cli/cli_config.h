@@ -13,6 +13,7 @@
 
 #include "cli/json_line.h"
 #include "protocol/config_block.h"
+#include "protocol/texts.h"
 
 struct Cli_Config
 {
@@ -35,16 +36,17 @@ const std::vector<std::string>& Config_Keys();
 // numbers as whole numbers and mode as a text; a leading byte-order mark is allowed. False
 // with *error naming what is wrong (the key, the type, or that the text is not such an
 // object); *config is then unchanged.
-bool Parse_Config_Json(const std::string& text, Cli_Config* config, std::string* error, bool chinese);
+bool Parse_Config_Json(const std::string& text, Cli_Config* config, std::string* error, Language_Id language);
 
 // Applies one "KEY=VALUE" to *config (a number as JSON writes it); false with *error for an
 // unknown key or a value that is not of the key's type.
-bool Apply_Config_Setting(const std::string& setting, Cli_Config* config, std::string* error, bool chinese);
+bool Apply_Config_Setting(const std::string& setting, Cli_Config* config, std::string* error, Language_Id language);
 
 // The window's checks in the window's order, plus the ranges the window's lists impose and a
 // mode that is in the catalogue: 0 when the configuration may be written; otherwise a result
-// code and, in *message, the text to show (the window's own for the checks it makes).
-int Check_Config(const Cli_Config& config, std::string* message, bool chinese);
+// code (-14 for a list value the window could not hold) and, in *message, the text to show (the
+// window's own for the checks it makes).
+int Check_Config(const Cli_Config& config, std::string* message, Language_Id language);
 
 // The parameters to merge into the module's configuration (after Check_Config passed).
 Config_Parameters Config_Parameters_Of(const Cli_Config& config);
@@ -57,4 +59,4 @@ Json Config_Json(const Cli_Config& config);
 
 // Every field in which `read` differs from `meant`, as "key meant M, read R", joined with "; ";
 // empty when they agree.
-std::string Config_Differences(const Cli_Config& meant, const Cli_Config& read, bool chinese);
+std::string Config_Differences(const Cli_Config& meant, const Cli_Config& read, Language_Id language);

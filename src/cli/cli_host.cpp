@@ -21,8 +21,9 @@ Cli_Host::Cli_Host(const Options& options) : m_options(options), m_engine(*this)
     m_engine.Reset();
 }
 
-int32_t Cli_Host::Run(uint16_t start, const std::string& port, int baud_rate, const Config_Parameters& parameters)
+int32_t Cli_Host::Run(uint16_t start, const std::string& port, Link_Way way, const Config_Parameters& parameters)
 {
+    const int32_t baud_rate = Line_Of(way).baud_rate;
     m_result = 0;
     m_input_state = 0;
     m_output_state = 0;

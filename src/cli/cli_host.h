@@ -42,7 +42,7 @@ public:
     // the window's port check first (-2 empty, -3 neither beginning with "COM" nor a slot), -200 when the port
     // does not open, RESULT_STOPPED when the user stopped it, 0 when it failed inside (the
     // reason in Failure()); a status shown on the way is never its result. `parameters` are what a configuration write merges.
-    int32_t Run(uint16_t start, const std::string& port, int baud_rate,
+    int32_t Run(uint16_t start, const std::string& port, Link_Way way,
                 const Config_Parameters& parameters = Config_Parameters());
 
     // What the last operation found.

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -25,9 +26,11 @@
 #include "platform/platform.h"
 #include "platform/record_file.h"
 #include "port/port_diagnosis.h"
+#include "port/port_path.h"
 #include "port/port_probe.h"
 #include "port/port_slots.h"
 #include "protocol/delay_modes.h"
+#include "protocol/firmware_transfer.h"
 
 namespace
 {
@@ -52,7 +55,7 @@ struct Arguments
     bool json = false;
     bool repeat = false;
     std::string record_file;
-    std::string command;
+    std::string command;      // its name, as the JSON objects give it
     std::string output_state; // output: "on", "off" or empty (read)
     std::string image;        // firmware: standard, quick or custom
     std::string out_file;
@@ -64,10 +67,26 @@ struct Arguments
 class Cli
 {
 public:
-    explicit Cli(bool chinese) : m_chinese(chinese) {}
+    explicit Cli(Language_Id language) : m_language(language) {}
     int Main(const std::vector<std::string>& words);
 
 private:
+    // What a command does, called once the checks that several commands share have passed.
+    using Command = int (Cli::*)();
+    // A command that writes modules runs as stations, a port each: it alone takes --repeat,
+    // --record and several --port.
+    enum class Runs
+    {
+        Once,
+        As_Stations,
+    };
+    struct Parsed_Command
+    {
+        Command run = nullptr;
+        Runs runs = Runs::Once;
+    };
+
+    // The checks that several commands share, then the command that was parsed.
     int Run_Command();
     // Bad usage (with a pointer to --help) or bad input (without): nothing is sent.
     int Usage_Error(const std::string& message, bool show_usage = true);
@@ -76,26 +95,48 @@ private:
     int Finish(int32_t code, const Json& extra = Json::object(), bool printed = false);
     // The one module of write-config or firmware on one port, reported as Finish does.
     int Report_Module(const Module_Outcome& outcome);
-    int Report(int32_t code, int status, const std::string& message, const Json& extra, bool printed);
+    // `code`: none for an operation that ended without a result (stopped, or failed inside).
+    int Report(std::optional<int32_t> code, int status, const std::string& message, const Json& extra,
+               bool printed);
     // The user stopped the command: it says so and ends with status 130.
     int Stopped();
     int Internal_Failure(const std::string& message);
-    std::string Say(const char* chinese, const char* english) const { return ::Say(m_chinese, chinese, english); }
+    std::string Say(Text_Id text, std::initializer_list<std::string> parts = {}) const { return ::Say(m_language, text, parts); }
     // Fills m_args; false with m_usage_error. Help and the version are printed here (status in
     // *exit_status).
     bool Parse(const std::vector<std::string>& words, int* exit_status);
+    // A command on the command line, with the function that does it.
+    CLI::App* Add_Command(CLI::App& app, const char* name, const char* description, Command run,
+                          Runs runs = Runs::Once);
     void Print_Json(const Json& object) const;
     const std::string& Port() const;
+    // The engine's host for a command on one module; `bar`: a progress bar where a person
+    // watches.
+    void Make_Host(bool bar = false);
+    // Runs the operation `start` on the command's port, over the link --ttl chose.
+    int32_t Run_On_Port(uint16_t start);
     int Run_Operation(uint16_t start);
+    // Reads the input or the output (`read_ok` is the operation's success): prints 0 or 1.
+    int Read_State(uint16_t start, int32_t read_ok, int (Cli_Host::*state)() const, const char* key);
+    // The commands.
     int Ports();
-    int Modes();
+    int Connect();
+    int Input();
+    int Output();
+    int Trigger();
     int Read_Config();
+    int Write_Config();
+    int Firmware();
+    int Modes();
+    // What write-config and firmware share: the job of every station.
+    Station_Job Job() const;
     int Write_Or_Update(Station_Job job);
     void Print_Config(const Cli_Config& config);
 
-    const bool m_chinese;
+    const Language_Id m_language;
     Arguments m_args;
     std::string m_usage_error;
+    Parsed_Command m_command;
     std::unique_ptr<Cli_Host> m_host;
     // The process's Ctrl+C count, which outlives this object (a late signal finds it alive).
     const std::atomic<int>* m_interrupts = nullptr;
@@ -119,25 +160,18 @@ int Cli::Usage_Error(const std::string& message, bool show_usage)
         Print_Json({{"command", m_args.command}, {"exit_status", Exit_Usage}, {"message", message}});
     std::fprintf(stderr, "p8r5262-cli: %s\n", message.c_str());
     if (show_usage && !m_args.json)
-        std::fprintf(stderr, "%s\n", Say("用法见 p8r5262-cli --help", "see p8r5262-cli --help").c_str());
+        std::fprintf(stderr, "%s\n", Say(Text_Id::Cli_See_Help).c_str());
     return Exit_Usage;
 }
 
 int Cli::Stopped()
 {
-    const std::string message = Say("已停止", "stopped");
-    if (m_args.json)
-        Print_Json({{"command", m_args.command}, {"port", Port()}, {"message", message}, {"exit_status", Exit_Stopped}});
-    std::fprintf(stderr, "p8r5262-cli: %s\n", message.c_str());
-    return Exit_Stopped;
+    return Report({}, Exit_Stopped, Say(Text_Id::Cli_Stopped), Json::object(), false);
 }
 
 int Cli::Internal_Failure(const std::string& message)
 {
-    if (m_args.json)
-        Print_Json({{"command", m_args.command}, {"port", Port()}, {"message", message}, {"exit_status", Exit_Internal}});
-    std::fprintf(stderr, "p8r5262-cli: %s\n", message.c_str());
-    return Exit_Internal;
+    return Report({}, Exit_Internal, message, Json::object(), false);
 }
 
 int Cli::Finish(int32_t code, const Json& extra, bool printed)
@@ -147,8 +181,8 @@ int Cli::Finish(int32_t code, const Json& extra, bool printed)
     // An operation that ended without a result failed inside: its reason is the message.
     if (code == 0)
         return Internal_Failure(m_host && !m_host->Failure().empty() ? m_host->Failure()
-                                                                     : Say("内部错误", "internal failure"));
-    return Report(code, Exit_Of(code), Message_Of(code, m_chinese), extra, printed);
+                                                                     : Say(Text_Id::Cli_Internal_Failure));
+    return Report(code, Exit_Of(code), Result_Text(code, m_language), extra, printed);
 }
 
 int Cli::Report_Module(const Module_Outcome& outcome)
@@ -165,16 +199,11 @@ int Cli::Report_Module(const Module_Outcome& outcome)
 
 // The success text on standard output, or the error on standard error; with --json one object
 // on standard output either way.
-int Cli::Report(int32_t code, int status, const std::string& message, const Json& extra, bool printed)
+int Cli::Report(std::optional<int32_t> code, int status, const std::string& message, const Json& extra,
+                bool printed)
 {
     if (m_args.json)
-    {
-        Json object{{"command", m_args.command}, {"port", Port()}, {"result", code}, {"message", message},
-                    {"exit_status", status}};
-        for (const auto& [key, value] : extra.items())
-            object[key] = value;
-        Print_Json(object);
-    }
+        Print_Json(Outcome_Json({m_args.command, Port(), Json::object(), code, message, status, extra}));
     // With --log the log's last line already says it.
     if (status == Exit_Success && !m_args.json && !printed && !m_args.log)
         std::printf("%s\n", message.c_str());
@@ -183,8 +212,8 @@ int Cli::Report(int32_t code, int status, const std::string& message, const Json
         std::fprintf(stderr, "p8r5262-cli: %s\n", message.c_str());
         // The box of the window says "does not exist or is occupied"; here the system's reason
         // follows.
-        if (code == -200)
-            std::fprintf(stderr, "p8r5262-cli: %s\n", Describe_Open_Failure(Port(), Language_For_Locale(m_chinese)).c_str());
+        if (code && *code == Code(Result::Port_Unavailable))
+            std::fprintf(stderr, "p8r5262-cli: %s\n", Describe_Open_Failure(Port(), m_language).c_str());
     }
     return status;
 }
@@ -203,7 +232,9 @@ bool Cli::Parse(const std::vector<std::string>& words, int* exit_status)
                    "write-config and firmware up to 16 times, a station each")
         ->type_name("COMn|SLOT")
         ->allow_extra_args(false);
-    app.add_flag("--ttl", m_args.ttl, "the module's TTL port through an adapter (1500 baud); USB otherwise (115200)");
+    app.add_flag("--ttl", m_args.ttl,
+                 "the module's TTL port through an adapter (" + std::to_string(TTL_BAUD_RATE) +
+                     " baud); USB otherwise (" + std::to_string(USB_BAUD_RATE) + ")");
     app.add_flag("--log", m_args.log,
                  "the traffic log, as the window shows it (on standard output; with --json on standard error)");
     app.add_flag("--json", m_args.json, "every result as one JSON object on standard output");
@@ -214,28 +245,30 @@ bool Cli::Parse(const std::vector<std::string>& words, int* exit_status)
                    "before the next module")
         ->type_name("FILE");
 
-    app.add_subcommand("ports", "the ports that can be opened now, one a line: name, device, USB ids, product, "
-                                "serial number, slots");
-    app.add_subcommand("connect", "check that a module answers");
-    app.add_subcommand("input", "read the input: prints 0 or 1");
-    app.add_subcommand("output", "read the output, or switch it")
+    Add_Command(app, "ports",
+                "the ports that can be opened now, one a line: name, device, USB ids, product, serial number, slots",
+                &Cli::Ports);
+    Add_Command(app, "connect", "check that a module answers", &Cli::Connect);
+    Add_Command(app, "input", "read the input: prints 0 or 1", &Cli::Input);
+    Add_Command(app, "output", "read the output, or switch it", &Cli::Output)
         ->add_option("state", m_args.output_state, "on or off; none reads the output")
         ->check(CLI::IsMember({"on", "off"}));
-    app.add_subcommand("trigger", "fire a manual trigger");
-    app.add_subcommand("read-config", "read the configuration; print it, or save it as JSON")
+    Add_Command(app, "trigger", "fire a manual trigger", &Cli::Trigger);
+    Add_Command(app, "read-config", "read the configuration; print it, or save it as JSON", &Cli::Read_Config)
         ->add_option("--out", m_args.out_file, "save the configuration to FILE as JSON")
         ->type_name("FILE");
-    CLI::App* write = app.add_subcommand("write-config", "write a configuration (USB only)");
+    CLI::App* write = Add_Command(app, "write-config", "write a configuration (USB only)", &Cli::Write_Config,
+                                 Runs::As_Stations);
     write->add_option("--in", m_args.in_file, "the configuration to write, a JSON object")->type_name("FILE");
     write->add_option("--set", m_args.settings, "one value to write (the others as a fresh window shows them)")
         ->type_name("KEY=VALUE");
     write->add_flag("--verify", m_args.verify,
                     "read the configuration back and compare every field with what was written");
-    app.add_subcommand("firmware", "update the firmware (USB only)")
+    Add_Command(app, "firmware", "update the firmware (USB only)", &Cli::Firmware, Runs::As_Stations)
         ->add_option("image", m_args.image, "standard, quick or custom")
         ->required()
         ->check(CLI::IsMember({"standard", "quick", "custom"}));
-    app.add_subcommand("modes", "the delay-mode catalogue: code and description, a line each");
+    Add_Command(app, "modes", "the delay-mode catalogue: code and description, a line each", &Cli::Modes);
     for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
         command->group("Commands");
     // After the commands were added, so that their own help does not repeat it.
@@ -263,15 +296,23 @@ bool Cli::Parse(const std::vector<std::string>& words, int* exit_status)
             m_args.command = app.get_subcommands().front()->get_name();
         const std::vector<std::string> left = app.remaining();
         if (m_args.command.empty() && dynamic_cast<const CLI::RequiredError*>(&error))
-            m_usage_error = left.empty() ? Say("缺少命令", "no command given")
-                                         : Say("未知的命令：", "unknown command: ") + left.front();
+            m_usage_error = left.empty() ? Say(Text_Id::Cli_No_Command_Given)
+                                         : Say(Text_Id::Cli_Unknown_Command) + left.front();
         else // the parser's own words name what is wrong; in Chinese after a Chinese lead
-            m_usage_error = Say("命令行有误：", "") + error.what();
+            m_usage_error = Say(Text_Id::Cli_Command_Line_Error) + error.what();
         *exit_status = Usage_Error(m_usage_error);
         return false;
     }
     m_args.command = app.get_subcommands().front()->get_name();
     return true;
+}
+
+CLI::App* Cli::Add_Command(CLI::App& app, const char* name, const char* description, Command run, Runs runs)
+{
+    CLI::App* command = app.add_subcommand(name, description);
+    // Called once the whole line has been parsed without an error.
+    command->callback([this, run, runs] { m_command = {run, runs}; });
+    return command;
 }
 
 int Cli::Main(const std::vector<std::string>& words)
@@ -295,109 +336,123 @@ int Cli::Main(const std::vector<std::string>& words)
 
 int Cli::Run_Command()
 {
-    const std::string& command = m_args.command;
-    const bool writes_modules = command == "write-config" || command == "firmware";
-    if (!writes_modules && (m_args.repeat || !m_args.record_file.empty() || m_args.ports.size() > 1))
-        return Usage_Error(Say("--repeat、--record 和多个 --port 只用于 write-config 和 firmware",
-                               "--repeat, --record and several --port go with write-config and firmware only"));
-
+    if (m_command.runs != Runs::As_Stations && (m_args.repeat || !m_args.record_file.empty() || m_args.ports.size() > 1))
+        return Usage_Error(Say(Text_Id::Cli_Repeat_Record_And_Several_Port_Go));
     // Ctrl+C stops a command that writes nothing at once. One that writes a module finishes the
     // module in hand first (a half-written module is worse than a late exit); a second Ctrl+C
     // stops it at once all the same.
     m_interrupts = &Count_Interrupts();
-    if (command == "ports")
-        return Ports();
-    if (command == "modes")
-        return Modes();
+    return (this->*m_command.run)();
+}
 
-    if (!writes_modules)
-    {
-        Cli_Host::Options options;
-        options.language = Language_For_Locale(m_chinese);
-        options.log = m_args.log ? (m_args.json ? stderr : stdout) : nullptr;
-        // The long operations draw a progress bar where a person watches, never into a file.
-        if (command == "read-config" && Stderr_Is_Terminal())
-            options.progress = stderr;
-        options.interrupts = m_interrupts;
-        m_host = std::make_unique<Cli_Host>(options);
-    }
+void Cli::Make_Host(bool bar)
+{
+    Cli_Host::Options options;
+    options.language = m_language;
+    options.log = m_args.log ? (m_args.json ? stderr : stdout) : nullptr;
+    // Never into a file.
+    if (bar && Stderr_Is_Terminal())
+        options.progress = stderr;
+    options.interrupts = m_interrupts;
+    m_host = std::make_unique<Cli_Host>(options);
+}
 
-    if (command == "connect")
-        return Run_Operation(START_CONNECT);
-    if (command == "trigger")
-        return Run_Operation(START_TRIGGER);
-    if (command == "input")
-    {
-        const int32_t code = m_host->Run(START_READ_INPUT, Port(), m_args.ttl ? 1500 : 115200);
-        if (code != 4)
-            return Finish(code);
-        const int state = m_host->Input_State() - '0';
-        if (!m_args.json)
-            std::printf("%d\n", state);
-        return Finish(code, {{"input", state}}, true);
-    }
-    if (command == "output")
-    {
-        if (!m_args.output_state.empty())
-        {
-            m_host->Set_Output_State(m_args.output_state == "on" ? '1' : '0');
-            return Run_Operation(START_WRITE_OUTPUT);
-        }
-        const int32_t code = m_host->Run(START_READ_OUTPUT, Port(), m_args.ttl ? 1500 : 115200);
-        if (code != 3)
-            return Finish(code);
-        const int state = m_host->Output_State() - '0';
-        if (!m_args.json)
-            std::printf("%d\n", state);
-        return Finish(code, {{"output", state}}, true);
-    }
-    if (command == "read-config")
-        return Read_Config();
-
-    Station_Job job;
-    job.command = command;
-    job.repeat = m_args.repeat;
-    if (command == "write-config")
-    {
-        if (m_args.in_file.empty() == m_args.settings.empty())
-            return Usage_Error(Say("write-config 需要 --in FILE 或 --set KEY=VALUE（二选一）",
-                                   "write-config takes --in FILE or --set KEY=VALUE (one of the two)"));
-        Cli_Config config;
-        std::string error;
-        if (!m_args.in_file.empty())
-        {
-            std::ifstream file(fs::u8path(m_args.in_file), std::ios::binary);
-            if (!file)
-                return Usage_Error(Say("无法读取文件 ", "cannot read the file ") + m_args.in_file, false);
-            std::ostringstream text;
-            text << file.rdbuf();
-            if (!Parse_Config_Json(text.str(), &config, &error, m_chinese))
-                return Usage_Error(m_args.in_file + ": " + error, false);
-        }
-        for (const std::string& setting : m_args.settings)
-            if (!Apply_Config_Setting(setting, &config, &error, m_chinese))
-                return Usage_Error(error, false);
-        if (Check_Config(config, &error, m_chinese) != 0)
-            return Usage_Error(error, false);
-        job.start = START_WRITE_CONFIGS;
-        job.meant = config;
-        job.verify = m_args.verify;
-        return Write_Or_Update(job);
-    }
-    // firmware: the parser let only the three images through.
-    job.variant = m_args.image;
-    job.start = m_args.image == "custom"  ? START_CUSTOM_FIRMWARE
-                : m_args.image == "quick" ? START_QUICK_FIRMWARE
-                                          : START_STANDARD_FIRMWARE;
-    // The window asks for the custom image's version number; 58317 is the only one.
-    if (m_args.image == "custom")
-        job.custom_version = 58317;
-    return Write_Or_Update(job);
+int32_t Cli::Run_On_Port(uint16_t start)
+{
+    return m_host->Run(start, Port(), m_args.ttl ? Link_Way::TTL : Link_Way::USB);
 }
 
 int Cli::Run_Operation(uint16_t start)
 {
-    return Finish(m_host->Run(start, Port(), m_args.ttl ? 1500 : 115200));
+    return Finish(Run_On_Port(start));
+}
+
+int Cli::Read_State(uint16_t start, int32_t read_ok, int (Cli_Host::*state)() const, const char* key)
+{
+    const int32_t code = Run_On_Port(start);
+    if (code != read_ok)
+        return Finish(code);
+    const int value = ((*m_host).*state)() - '0';
+    if (!m_args.json)
+        std::printf("%d\n", value);
+    return Finish(code, {{key, value}}, true);
+}
+
+int Cli::Connect()
+{
+    Make_Host();
+    return Run_Operation(START_CONNECT);
+}
+
+int Cli::Input()
+{
+    Make_Host();
+    return Read_State(START_READ_INPUT, Code(Result::Read_Input_Ok), &Cli_Host::Input_State, "input");
+}
+
+int Cli::Output()
+{
+    Make_Host();
+    if (m_args.output_state.empty())
+        return Read_State(START_READ_OUTPUT, Code(Result::Read_Output_Ok), &Cli_Host::Output_State, "output");
+    m_host->Set_Output_State(m_args.output_state == "on" ? '1' : '0');
+    return Run_Operation(START_WRITE_OUTPUT);
+}
+
+int Cli::Trigger()
+{
+    Make_Host();
+    return Run_Operation(START_TRIGGER);
+}
+
+Station_Job Cli::Job() const
+{
+    Station_Job job;
+    job.command = m_args.command;
+    job.repeat = m_args.repeat;
+    return job;
+}
+
+int Cli::Write_Config()
+{
+    if (m_args.in_file.empty() == m_args.settings.empty())
+        return Usage_Error(Say(Text_Id::Cli_Write_Config_Takes_In_File_Or));
+    Cli_Config config;
+    std::string error;
+    if (!m_args.in_file.empty())
+    {
+        std::ifstream file(fs::u8path(m_args.in_file), std::ios::binary);
+        if (!file)
+            return Usage_Error(Say(Text_Id::Cli_Cannot_Read_The_File) + m_args.in_file, false);
+        std::ostringstream text;
+        text << file.rdbuf();
+        if (!Parse_Config_Json(text.str(), &config, &error, m_language))
+            return Usage_Error(m_args.in_file + ": " + error, false);
+    }
+    for (const std::string& setting : m_args.settings)
+        if (!Apply_Config_Setting(setting, &config, &error, m_language))
+            return Usage_Error(error, false);
+    if (Check_Config(config, &error, m_language) != 0)
+        return Usage_Error(error, false);
+    Station_Job job = Job();
+    job.start = START_WRITE_CONFIGS;
+    job.meant = config;
+    job.verify = m_args.verify;
+    return Write_Or_Update(job);
+}
+
+int Cli::Firmware()
+{
+    // The parser let only the three images through.
+    Station_Job job = Job();
+    job.variant = m_args.image;
+    job.start = m_args.image == "custom"  ? START_CUSTOM_FIRMWARE
+                : m_args.image == "quick" ? START_QUICK_FIRMWARE
+                                          : START_STANDARD_FIRMWARE;
+    // The window asks for the custom image's version number; there is only one.
+    if (m_args.image == "custom")
+        job.custom_version = p8::CUSTOM_FIRMWARE_VERSION;
+    return Write_Or_Update(job);
 }
 
 int Cli::Ports()
@@ -457,7 +512,7 @@ int Cli::Modes()
         const std::string code = Delay_Mode_Code(i);
         if (code.empty())
             continue; // a caption
-        std::string text = Delay_Mode_Text(i, Language_For_Locale(m_chinese));
+        std::string text = Delay_Mode_Text(i, m_language);
         if (text.compare(0, code.size() + 1, code + " ") == 0)
             text.erase(0, code.size() + 1);
         if (m_args.json)
@@ -498,13 +553,15 @@ bool Can_Write_File(const fs::path& path)
 
 int Cli::Read_Config()
 {
+    // The long operation: it draws a progress bar.
+    Make_Host(true);
     if (m_args.ttl)
-        return Usage_Error(Say("配置只能经 USB 读写（不加 --ttl）", "the configuration is read and written over USB only (without --ttl)"));
+        return Usage_Error(Say(Text_Id::Cli_The_Configuration_Is_Read_And_Written));
     const fs::path out_file = fs::u8path(m_args.out_file);
     if (!m_args.out_file.empty() && !Can_Write_File(out_file))
-        return Usage_Error(Say("无法写入文件 ", "cannot write the file ") + m_args.out_file, false);
-    const int32_t code = m_host->Run(START_READ_CONFIGS, Port(), 115200);
-    if (code != 6 || !m_host->Has_Config())
+        return Usage_Error(Say(Text_Id::Cli_Cannot_Write_The_File) + m_args.out_file, false);
+    const int32_t code = Run_On_Port(START_READ_CONFIGS);
+    if (code != Code(Result::Read_Configs_Ok) || !m_host->Has_Config())
         return Finish(code);
     const Cli_Config config = Config_Of_Block(m_host->Config());
     const std::string json = Json_Line(Config_Json(config));
@@ -521,14 +578,14 @@ int Cli::Read_Config()
     if (!file.flush())
     {
         // The module has been read: what it holds is not lost, it goes to standard output.
-        std::fprintf(stderr, "p8r5262-cli: %s%s%s\n", Say("无法写入文件 ", "cannot write the file ").c_str(),
+        std::fprintf(stderr, "p8r5262-cli: %s%s%s\n", Say(Text_Id::Cli_Cannot_Write_The_File).c_str(),
                      m_args.out_file.c_str(),
-                     Say("；配置输出在标准输出上", "; the configuration follows on standard output").c_str());
+                     Say(Text_Id::Cli_The_Configuration_Follows_On_Standard_Output).c_str());
         std::printf("%s\n", json.c_str());
         return Exit_Not_Saved;
     }
     if (!m_args.json)
-        std::printf("%s\n", Message_Of(code, m_chinese).c_str());
+        std::printf("%s\n", Result_Text(code, m_language).c_str());
     else
         std::printf("%s\n", json.c_str());
     return Exit_Success;
@@ -537,24 +594,23 @@ int Cli::Read_Config()
 int Cli::Write_Or_Update(Station_Job job)
 {
     if (m_args.ttl)
-        return Usage_Error(Say("配置和固件只能经 USB 写入（不加 --ttl）",
-                               "configuration and firmware are written over USB only (without --ttl)"));
+        return Usage_Error(Say(Text_Id::Cli_Configuration_And_Firmware_Are_Written_Over));
     if (m_args.ports.size() > MAX_STATIONS)
-        return Usage_Error(Say("最多 16 个 --port", "at most 16 --port"));
+        return Usage_Error(Say(Text_Id::Cli_At_Most_16_Port));
     // The window's port check, for every port, before anything waits for a module.
     std::set<std::string> seen;
     for (const std::string& port : m_args.ports.empty() ? std::vector<std::string>{""} : m_args.ports)
     {
-        if (port.empty() || (port.compare(0, 3, "COM") != 0 && !Is_Slot(port)))
+        if (const Result check = Check_Port_Name(port, Slots::Taken); check != Result::None)
         {
-            const int32_t code = port.empty() ? -2 : -3;
+            const int32_t code = Code(check);
             if (m_args.ports.size() <= 1)
                 return Finish(code);
             // Among several, the message names the port it is about.
-            return Report(code, Exit_Of(code), port + ": " + Message_Of(code, m_chinese), {{"port", port}}, false);
+            return Report(code, Exit_Of(code), port + ": " + Result_Text(code, m_language), {{"port", port}}, false);
         }
         if (!seen.insert(port).second)
-            return Usage_Error(Say("--port 重复：", "--port given twice: ") + port);
+            return Usage_Error(Say(Text_Id::Cli_Port_Given_Twice) + port);
     }
     // Two names for one device (a port name and a slot, or two links to one socket) would be
     // two stations on one module.
@@ -566,19 +622,19 @@ int Cli::Write_Or_Update(Station_Job job)
             continue;
         const auto [other, added] = devices.emplace(device, port);
         if (!added)
-            return Usage_Error("--port " + other->second + Say(" 和 ", " and ") + port +
-                               Say(" 是同一个设备", " lead to the same device"));
+            return Usage_Error("--port " + other->second + Say(Text_Id::Cli_And) + port +
+                               Say(Text_Id::Cli_Lead_To_The_Same_Device));
     }
     // A record that cannot be kept is known before the first byte.
     Record_File record;
     if (!m_args.record_file.empty() && !record.Open(m_args.record_file))
-        return Usage_Error(Say("无法打开记录文件 ", "cannot open the record file ") + m_args.record_file, false);
+        return Usage_Error(Say(Text_Id::Cli_Cannot_Open_The_Record_File) + m_args.record_file, false);
 
     Production_Options options;
     options.ports = m_args.ports;
     options.job = job;
     options.json = m_args.json;
-    options.chinese = m_chinese;
+    options.language = m_language;
     options.log = m_args.log ? (m_args.json ? stderr : stdout) : nullptr;
     // One module draws the single command's bar; stations a line each, redrawn in place.
     options.progress = m_args.ports.size() == 1 && !job.repeat ? Stderr_Is_Terminal() : Stderr_Moves_Cursor();
@@ -597,7 +653,7 @@ int main(int argc, char** argv)
     Prepare_Console();
     int status = Exit_Internal;
     {
-        Cli cli(System_Locale_Is_Chinese());
+        Cli cli(Language_For_Locale(System_Locale_Is_Chinese()));
         status = cli.Main(Command_Line_Arguments(argc, argv));
     }
     // Every port is closed now: a console that is being closed may end the program.

@@ -1,8 +1,26 @@
 #include "cli/outcome.h"
 
+#include <cmath>
+
 #include "protocol/results.h"
 
-std::string Message_Of(int32_t code, bool chinese)
+Json Outcome_Json(const Outcome_Members& members)
 {
-    return Result_Text(code, Language_For_Locale(chinese));
+    Json object{{"command", members.command}, {"port", members.port}};
+    const auto add = [&object](const Json& more) {
+        for (const auto& [key, value] : more.items())
+            object[key] = value;
+    };
+    add(members.module);
+    if (members.result)
+        object["result"] = *members.result;
+    object["message"] = members.message;
+    object["exit_status"] = members.exit_status;
+    add(members.extra);
+    return object;
+}
+
+double Tenths(double seconds)
+{
+    return std::round(seconds * 10) / 10;
 }

@@ -1,17 +1,30 @@
 #pragma once
-// What an operation's end means for the command-line tool: its exit status and its message,
-// in the locale's language. Shared by the single commands and the production stations.
+// One outcome object of the command-line tool, as single commands and the production stations
+// print it; what a result code means (its text, its exit status) is protocol/results'.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "cli/json_line.h"
 #include "protocol/results.h"
 
-// The window's text of a result code, or the number when it has none.
-std::string Message_Of(int32_t code, bool chinese);
-
-// One of the tool's own texts in the locale's language.
-inline std::string Say(bool chinese, const char* in_chinese, const char* in_english)
+// What one outcome object holds.
+struct Outcome_Members
 {
-    return chinese ? in_chinese : in_english;
-}
+    std::string command;
+    std::string port;
+    Json module = Json::object();   // a station's module: the device its slot led to, its count
+    std::optional<int32_t> result; // none when the operation ended without one (stopped, failed inside)
+    std::string message;
+    int exit_status = 0;
+    Json extra = Json::object();    // what the command found or took
+};
+
+// An outcome as the one JSON object the tool prints for it, its members in the order scripts
+// have always read: command, port, the module's members, result, message, exit_status, then
+// the extra ones. An extra member that is there already keeps its place with the new value.
+Json Outcome_Json(const Outcome_Members& members);
+
+// A duration as the module lines and the record give it: seconds, to the tenth.
+double Tenths(double seconds);

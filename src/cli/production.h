@@ -10,16 +10,20 @@
 //
 // One module on one port (no --repeat) is reported the way a single command is, by the
 // caller's `report_single`.
+//
+// Its parts: the stations on their threads (station_run.h), the record (record_writer.h) and
+// the progress on the terminal (progress_view.h); here what is said of the modules and stations.
 
 #include <atomic>
 #include <cstdio>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "cli/progress_view.h"
+#include "cli/record_writer.h"
 #include "cli/station.h"
+#include "cli/station_run.h"
 #include "platform/record_file.h"
 
 constexpr size_t MAX_STATIONS = 16;
@@ -29,7 +33,7 @@ struct Production_Options
     std::vector<std::string> ports;
     Station_Job job;
     bool json = false;
-    bool chinese = false;
+    Language_Id language = Language_Id::English;
     FILE* log = nullptr;          // the traffic log, its lines prefixed with the port
     bool progress = false;        // draw a progress line per station on standard error
     Record_File* record = nullptr; // null: no record
@@ -52,28 +56,23 @@ public:
     bool Taking_Modules() const override { return m_taking.load(); }
 
 private:
-    // A traffic log line from a station: the progress lines are taken away first, so that
-    // their next redraw never overwrites it.
+    // What every station's host is given.
+    Cli_Host::Options Host_Options();
+    // A traffic log line from a station, under the progress view's output lock.
     void Write_Log_Line(FILE* log, const std::string& line);
-    // No station takes a further module; the reason is said once. m_output held.
+    // No station takes a further module; the reason is said once. The output held.
     void Stop_Taking(const std::string& reason);
     void Output_Gone();
-    std::string Say(const char* chinese, const char* english) const;
-    std::string Record_Line(const Module_Outcome& outcome) const;
+    std::string Say(Text_Id text, std::initializer_list<std::string> parts = {}) const;
+    // The module's line on standard output (a JSON object with --json).
+    void Print_Module(const Module_Outcome& outcome);
     void Print_Summaries();
-    // Terminal only; m_output held.
-    void Draw_Progress();
-    void Erase_Progress();
-    std::string Progress_Line(const Station& station) const;
 
     const Production_Options m_options;
-    std::vector<std::unique_ptr<Station>> m_stations;
-    // Lines, record and progress come from every station's thread.
-    std::mutex m_output;
-    int m_progress_lines = 0; // drawn on standard error now
+    Station_Run m_run;
+    Progress_View m_view;
+    Record_Writer m_record;
     int m_single_status = 0;
     bool m_single_reported = false;
-    bool m_notice_said = false;
-    bool m_record_failed = false;
     std::atomic<bool> m_taking{true};
 };

@@ -20,8 +20,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto Gone_Silence = std::chrono::seconds(8);
 constexpr int Probe_Pause_Ms = 500;
 constexpr int Presence_Poll_Ms = 100;
-constexpr int32_t Result_Write_Ok = 5;
-constexpr int32_t Result_Read_Ok = 6;
 } // namespace
 
 Station::Station(std::string port, const Station_Job& job, const Cli_Host::Options& options, Station_Sink& sink)
@@ -30,9 +28,9 @@ Station::Station(std::string port, const Station_Job& job, const Cli_Host::Optio
     m_host.Set_Custom_Version(job.custom_version);
 }
 
-std::string Station::Say(const char* chinese, const char* english) const
+std::string Station::Say(Text_Id text, std::initializer_list<std::string> parts) const
 {
-    return ::Say((m_options.language == Language_Id::Chinese), chinese, english);
+    return ::Say(m_options.language, text, parts);
 }
 
 bool Station::Interrupted() const
@@ -154,12 +152,12 @@ Module_Outcome Station::Run_Module()
     outcome.module = m_modules.load() + 1;
     const auto started = Clock::now();
     const Config_Parameters parameters = m_job.meant ? Config_Parameters_Of(*m_job.meant) : Config_Parameters();
-    outcome.result = m_host.Run(m_job.start, m_port, 115200, parameters);
+    outcome.result = m_host.Run(m_job.start, m_port, Link_Way::USB, parameters);
     if (outcome.result == Cli_Host::RESULT_STOPPED)
     {
         outcome.result = 0;
         outcome.exit_status = Exit_Stopped;
-        outcome.message = Say("已停止", "stopped");
+        outcome.message = Say(Text_Id::Cli_Stopped);
         outcome.in_hand = m_host.Sent();
         outcome.device = m_host.Device();
         outcome.seconds = std::chrono::duration<double>(Clock::now() - started).count();
@@ -173,9 +171,9 @@ Module_Outcome Station::Run_Module()
     else
     {
         outcome.exit_status = Exit_Of(outcome.result);
-        outcome.message = Message_Of(outcome.result, (m_options.language == Language_Id::Chinese));
+        outcome.message = Result_Text(outcome.result, m_options.language);
     }
-    if (m_job.verify && outcome.result == Result_Write_Ok)
+    if (m_job.verify && outcome.result == Code(Result::Write_Configs_Ok))
     {
         m_state = State::Verifying;
         Verify(outcome);
@@ -187,20 +185,20 @@ Module_Outcome Station::Run_Module()
 
 void Station::Verify(Module_Outcome& outcome)
 {
-    const int32_t read = m_host.Run(START_READ_CONFIGS, m_port, 115200);
+    const int32_t read = m_host.Run(START_READ_CONFIGS, m_port, Link_Way::USB);
     if (read == Cli_Host::RESULT_STOPPED)
     {
         // Written, not verified: reported with the result of its write.
         outcome.exit_status = Exit_Stopped;
-        outcome.message = Say("核对时：已停止", "verify: stopped");
+        outcome.message = Say(Text_Id::Cli_Verify_Stopped);
         return;
     }
     // A module that cannot be read back, or holds no valid copy, did not keep what it was sent.
-    if (read != Result_Read_Ok && read != -201)
+    if (read != Code(Result::Read_Configs_Ok) && read != Code(Result::Not_Initialised))
     {
         outcome.result = read;
         outcome.exit_status = read == 0 ? Exit_Internal : Exit_Of(read);
-        outcome.message = Say("核对时：", "verify: ") + (read == 0 ? m_host.Failure() : Message_Of(read, (m_options.language == Language_Id::Chinese)));
+        outcome.message = Say(Text_Id::Cli_Verify) + (read == 0 ? m_host.Failure() : Result_Text(read, m_options.language));
         return;
     }
     // Both copies: a copy that differs, or whose check sum does not match its bytes, is a
@@ -212,16 +210,16 @@ void Station::Verify(Module_Outcome& outcome)
         const Cli_Config read_back = Config_Of_Block(block);
         if (copy == 1)
             outcome.read_back = read_back;
-        std::string wrong = Config_Differences(*m_job.meant, read_back, (m_options.language == Language_Id::Chinese));
+        std::string wrong = Config_Differences(*m_job.meant, read_back, m_options.language);
         if (!Config_Block_Valid(block))
-            wrong += (wrong.empty() ? "" : "; ") + Say("校验和不符", "check sum does not match");
+            wrong += (wrong.empty() ? "" : "; ") + Say(Text_Id::Cli_Check_Sum_Does_Not_Match);
         if (!wrong.empty())
-            differences += (differences.empty() ? "" : "; ") + Say("副本 ", "copy ") + std::to_string(copy) + ": " + wrong;
+            differences += (differences.empty() ? "" : "; ") + Say(Text_Id::Cli_Copy) + std::to_string(copy) + ": " + wrong;
     }
     if (differences.empty())
         return;
     outcome.exit_status = Exit_Verify_Failed;
-    outcome.message = Say("核对失败：", "Verify failed: ") + differences;
+    outcome.message = Say(Text_Id::Cli_Verify_Failed) + differences;
 }
 
 // Whether a module is there: the port is, and a module answers "AT" on it (one try, about a
@@ -231,7 +229,7 @@ Station::Presence Station::Probe_Module()
     if (!Port_Present(m_port))
         return Presence::Absent;
     Serial_Port& port = m_host.Port();
-    if (Taking_No_More() || !port.Open(m_port, 115200, 0, 8, 0))
+    if (Taking_No_More() || !port.Open(m_port, Link_Way::USB))
         return Presence::Silent;
     uint8_t request[p8::AT_COMMAND_MAX_LENGTH];
     const int length = p8::Build_AT_Command(request, 0);

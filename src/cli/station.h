@@ -106,7 +106,7 @@ private:
     bool Do_Module();
     // A failure inside the station's own code, reported as that module's outcome.
     Module_Outcome Internal_Failure(const std::string& what);
-    std::string Say(const char* chinese, const char* english) const;
+    std::string Say(Text_Id text, std::initializer_list<std::string> parts = {}) const;
 
     const std::string m_port;
     const Station_Job m_job;

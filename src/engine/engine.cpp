@@ -26,10 +26,6 @@ constexpr long long Time_Out_Ms = 2000;
 // A restarting module's port still open after this is let go before the reopen.
 constexpr long long Restart_Let_Go_Ms = 1000;
 
-constexpr int32_t Status_Restarting_Port = 101;
-constexpr int32_t Status_Port_Restarted = 102;
-constexpr int32_t Error_Reconnect = -203;
-constexpr int32_t Error_Resend_Limit = -204;
 } // namespace
 
 Engine::Engine(Engine_Host& host) : m_host(host)
@@ -198,7 +194,7 @@ try
     m_command = reopen_step;
     m_host.Close_Port_After_Sending();
     m_host.Pause(pause_ms);
-    m_host.Result(Status_Restarting_Port);
+    m_host.Result(Code(Result::Restarting_Port));
     Stamp_Last_Time();
 }
 P8_INTERNAL_FAILURE
@@ -218,11 +214,11 @@ try
     {
         // Three attempts, one period apart.
         if (++m_work_area[Failed_Reopens] > Failed_Reopen_Limit)
-            Finish_Task(Error_Reconnect);
+            Finish_Task(Code(Result::Reconnect_Failed));
         return false;
     }
     m_work_area[Failed_Reopens] = 0;
-    m_host.Result(Status_Port_Restarted);
+    m_host.Result(Code(Result::Port_Restarted));
     if (m_work_area[Reconnect_Reason] == 1)
     {
         m_work_area[Command_Index] = Index_Identify;
@@ -243,7 +239,7 @@ try
         if (m_retry_counts[Read_Back_Retry_Slot] > Resend_Limit)
         {
             m_retry_counts[Read_Back_Retry_Slot] = 0;
-            Finish_Task(Error_Resend_Limit);
+            Finish_Task(Code(Result::Resend_Limit));
             return;
         }
         Reopen_Port(Loader_Baud_Rate);
@@ -263,7 +259,7 @@ try
     if (m_retry_counts[kind] > Resend_Limit)
     {
         m_retry_counts[kind] = 0;
-        Finish_Task(Error_Resend_Limit);
+        Finish_Task(Code(Result::Resend_Limit));
         Stamp_Last_Time();
         return;
     }
@@ -312,7 +308,7 @@ try
         if (p8::Check_AT_Reply(bytes, count) && p8::Match_AT_OK(bytes, count))
         {
             Accept_Reply(TASK_CONNECT);
-            Finish_Task(1);
+            Finish_Task(Code(Result::Connect_Ok));
         }
         break;
     default:
@@ -391,7 +387,7 @@ try
 {
     // The write sends the state the host has set; a read keeps the state it finds.
     const uint8_t write = m_output_state.load() == '1' ? AT_Output_On : AT_Output_Off;
-    Run_IO_Task({TASK_OUTPUT, write, AT_Read_Output, 2, 3, 'O', p8::Match_AT_Output_State, &m_output_state},
+    Run_IO_Task({TASK_OUTPUT, write, AT_Read_Output, Code(Result::Write_Output_Ok), Code(Result::Read_Output_Ok), 'O', p8::Match_AT_Output_State, &m_output_state},
                 bytes, count);
 }
 P8_INTERNAL_FAILURE
@@ -399,7 +395,7 @@ P8_INTERNAL_FAILURE
 void Engine::Input_Read_Task(uint8_t* bytes, int count)
 try
 {
-    Run_IO_Task({TASK_INPUT, AT_Trigger, AT_Read_Input, 8, 4, 'I', p8::Match_AT_Input_State, nullptr}, bytes,
+    Run_IO_Task({TASK_INPUT, AT_Trigger, AT_Read_Input, Code(Result::Trigger_Ok), Code(Result::Read_Input_Ok), 'I', p8::Match_AT_Input_State, nullptr}, bytes,
                 count);
 }
 P8_INTERNAL_FAILURE

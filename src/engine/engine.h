@@ -16,6 +16,7 @@
 #include <string>
 
 #include "engine/engine_host.h"
+#include "protocol/module_link.h"
 #include "protocol/results.h"
 
 // Task kinds: the high byte of the task word.
@@ -124,7 +125,7 @@ public:
     // The port and line speed of the running operation, for its reopens: set with the task
     // word, so a click that changes the host's choice meanwhile changes nothing here.
     std::string m_task_port_name;
-    int32_t m_task_baud_rate = 115200;
+    int32_t m_task_baud_rate = USB_BAUD_RATE;
     // The task word the current pass dispatched (the thread running the passes only).
     uint16_t m_pass_command = 0;
 

@@ -14,11 +14,6 @@
 namespace
 {
 // Result codes of this operation.
-constexpr int32_t Result_Write_Ok = 5;
-constexpr int32_t Result_Read_Ok = 6;
-constexpr int32_t Status_Verifying_Model = 103;
-constexpr int32_t Error_Not_Initialised = -201;
-constexpr int32_t Error_Wrong_Model = -202;
 
 constexpr int Read_Back_Progress_Last = 69;
 constexpr int Read_Progress_Done = 100;
@@ -97,7 +92,7 @@ try
         if (index == Index_Identify)
         {
             Accept_Reply(TASK_CONFIG);
-            m_host.Result(Status_Verifying_Model);
+            m_host.Result(Code(Result::Verifying_Model));
             if (p8::Identify_Reply_Model(bytes, count) == p8::P8R5262_MODEL_CODE)
             {
                 m_host.Progress_Range(100);
@@ -130,12 +125,12 @@ try
         if (index == Index_Leave_Refused)
         {
             Stamp_Last_Time();
-            Finish_Task(Error_Wrong_Model);
+            Finish_Task(Code(Result::Wrong_Model));
             break;
         }
         if (index != Index_Leave)
             break;
-        int32_t result = Error_Not_Initialised;
+        int32_t result = Code(Result::Not_Initialised);
         if (m_variant.load() == 1)
         {
             // The first valid copy is shown; it goes before the result, so the configuration
@@ -145,13 +140,13 @@ try
             {
                 const int offset = (validity & 1) ? Copy_1_Offset : Copy_2_Offset;
                 m_host.Config_Read(offset, Image_Copy(m_work_area, offset));
-                result = Result_Read_Ok;
+                result = Code(Result::Read_Configs_Ok);
             }
         }
         else
         {
             const int failed_check = m_work_area[Merge_Check];
-            result = failed_check ? -4 - failed_check : Result_Write_Ok;
+            result = failed_check ? Code(Check_Failure(failed_check)) : Code(Result::Write_Configs_Ok);
         }
         m_progress = 0;
         m_host.Progress(0);
@@ -204,7 +199,7 @@ try
         // loader, and the failed check is reported at the end. The log says which of the two
         // happens.
         if (check)
-            m_host.Log_Result(-4 - check);
+            m_host.Log_Result(Code(Check_Failure(check)));
         else
             m_host.Log(Engine_Text::Writing_Configs);
         m_work_area[Merge_Check] = static_cast<uint8_t>(check);

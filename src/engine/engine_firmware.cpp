@@ -118,7 +118,7 @@ try
     case Index_Identify:
     {
         Accept_Reply(TASK_FIRMWARE);
-        m_host.Result(103);
+        m_host.Result(Code(Result::Verifying_Model));
         if (p8::Identify_Reply_Model(bytes, count) != p8::P8R5262_MODEL_CODE || !Load_Firmware_Data(m_custom_version))
         {
             // Not our module (or, which the handler never lets happen, no image to send):
@@ -164,11 +164,11 @@ try
 {
     if (!Reopen_Restarted_Module(m_task_baud_rate, Firmware_Step::Send))
         return;
-    int32_t result = 102;
+    int32_t result = Code(Result::Port_Restarted);
     if (m_work_area[Command_Index] == Index_Leave_Refused)
-        result = -202;
+        result = Code(Result::Wrong_Model);
     else if (m_work_area[Command_Index] == Index_Leave)
-        result = 7;
+        result = Code(Result::Firmware_Update_Ok);
     m_host.Progress(0);
     m_progress = 0;
     Stamp_Last_Time();
@@ -198,7 +198,7 @@ try
     {
         // Blocks pending without an image cannot happen (the image goes only when none is
         // pending); never report a transfer that did not take place as done.
-        Finish_Task(-204);
+        Finish_Task(Code(Result::Resend_Limit));
         return;
     }
     for (const uint16_t address : batch)

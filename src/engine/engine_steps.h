@@ -133,7 +133,7 @@ constexpr int Resend_Limit = 3;
 
 // ---- the port
 // The loader speaks USB only: the configuration reopens at this rate whatever the port check chose.
-constexpr int32_t Loader_Baud_Rate = 115200;
+constexpr int32_t Loader_Baud_Rate = USB_BAUD_RATE;
 // The receive buffer, and the larger one while a firmware image is loaded: the echoes of a
 // whole batch of blocks then fit in one burst.
 constexpr int32_t Reception_Buffer_Size = 256;

@@ -20,7 +20,7 @@ wxString Stamped(const char* separator, const wxString& body)
 void Main_Frame::Receive_Log(const uint8_t* bytes, int count)
 try
 {
-    if (!Log_Received_Burst(bytes, count, (m_command.load() >> 8) == 5))
+    if (!Log_Received_Burst(bytes, count, (m_command.load() >> 8) == TASK_FIRMWARE))
         return;
     const std::string body = Received_Log_Body(bytes, count);
     Append_Log_Line(Stamped("  RX << ", wxString::From8BitData(body.c_str(), body.size())), false);

@@ -445,7 +445,7 @@ TEST_P(Inside_Failure, EndsTheOperationWithItsReason)
     const Inside_Failure_Case& c = GetParam();
     setenv("P8R5262_PORT_DIR", dir.c_str(), 1);
     Breaking_Host host(c.after_status);
-    const int32_t code = host.Run(c.start, "COM1", 115200);
+    const int32_t code = host.Run(c.start, "COM1", Link_Way::USB);
     EXPECT_EQ(code, 0);
     EXPECT_NE(host.Failure().find(": Internal failure: "), std::string::npos) << host.Failure();
     EXPECT_FALSE(host.Port().Is_Open());

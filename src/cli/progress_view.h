@@ -1,0 +1,45 @@
+#pragma once
+// The stations' progress on a terminal: a line per station on standard error, redrawn in place,
+// and the lock that every line for the terminal is written under. Taking it takes the progress
+// lines away first, so that their next redraw never overwrites what was written meanwhile.
+// One module on one port shows the single command's bar instead, which its host draws.
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cli/station.h"
+
+class Progress_View
+{
+public:
+    enum class Shows
+    {
+        Nothing,       // not a terminal
+        Station_Lines, // a line per station, drawn here
+        Single_Bar,    // the single command's bar, drawn by its host
+    };
+
+    Progress_View(const std::vector<std::unique_ptr<Station>>& stations, Shows shows, Language_Id language);
+
+    // The terminal for one writer until the lock is let go, the progress lines taken away.
+    [[nodiscard]] std::unique_lock<std::mutex> Take_Output();
+    // The progress lines drawn again, when there are any; the output held.
+    void Draw();
+    // The single command's bar cleared from its line before a notice; the output held. Its
+    // host draws it again at its next step.
+    void Clear_Bar();
+
+private:
+    void Erase();
+    std::string Line(const Station& station) const;
+    std::string Say(Text_Id text, std::initializer_list<std::string> parts = {}) const;
+
+    const std::vector<std::unique_ptr<Station>>& m_stations;
+    const Shows m_shows;
+    const Language_Id m_language;
+    // The stations' lines, records and logs come from every station's thread.
+    std::mutex m_output;
+    int m_lines = 0; // drawn on standard error now
+};
