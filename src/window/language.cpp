@@ -103,16 +103,20 @@ Language::~Language() = default;
 void Language::Load_Language()
 try
 {
-    const bool chinese = System_Locale_Is_Chinese();
-    Set_Language(!chinese);
-    language_code = static_cast<long long>(Language_For_Locale(chinese));
+    const Language_Id language = Language_For_Locale(System_Locale_Is_Chinese());
+    Set_Language(language);
+    language_code = static_cast<long long>(language);
 }
 P8_INTERNAL_FAILURE
 
 void Language::Set_Language(bool english)
+{
+    Set_Language(english ? Language_Id::English : Language_Id::Chinese);
+}
+
+void Language::Set_Language(Language_Id language)
 try
 {
-    const Language_Id language = english ? Language_Id::English : Language_Id::Chinese;
     for (int i = 0; i < static_cast<int>(Text_Id::Count); ++i)
         m_texts[i] = wxString::FromUTF8(::Text(static_cast<Text_Id>(i), language));
     for (const Field& field : Fields)

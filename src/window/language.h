@@ -17,6 +17,8 @@ public:
     void Load_Language();
     // false: every text in Chinese, true: in English. Leaves language_code alone.
     void Set_Language(bool english);
+    // Every text in that language. Leaves language_code alone.
+    void Set_Language(Language_Id language);
 
     wxString title;
     wxString caption_hint;

@@ -218,8 +218,9 @@ public:
     void Firmware_Update(wxCommandEvent& event);
     void Firmware_Update_Task(uint8_t* bytes, int count);
     // Reception thread: copies the image that m_variant (or, for a custom update, `version`)
-    // names into m_firmware_image and sets m_buffer_size to its length. False, changing
-    // nothing, when no image matches.
+    // names into m_firmware_image and sets m_image_size to its length (and m_buffer_size, the
+    // reception buffer, to hold a transfer's echoes). False, changing nothing, when no image
+    // matches.
     bool Load_Firmware_Data(int32_t version);
 
     // The host the engine speaks to, and the engine. Declared before the state below, which
