@@ -11,6 +11,7 @@
 #include <wx/combobox.h>
 #include <wx/dataobj.h>
 #include <wx/dnd.h>
+#include <wx/event.h>
 #include <wx/filedlg.h>
 #include <wx/listbox.h>
 #include <wx/menuitem.h>
@@ -128,6 +129,9 @@ try
     const wxTreeItemId item = Find_Mode(m_tree_modes, m_tree_modes->GetRootItem(), mode);
     if (item.IsOk())
     {
+        // Quietly: the selection handler would set the field again, and on Windows its
+        // SetFocusedItem inside SelectItem's own event trips the tree's guard.
+        wxEventBlocker quiet(m_tree_modes);
         m_tree_modes->SelectItem(item);
         m_tree_modes->EnsureVisible(item);
     }
