@@ -7,9 +7,9 @@
 # src/*/CMakeLists.txt), whatever the form: "layer/name.h", <layer/name.h>, or a path relative
 # to the including file ("../layer/name.h"), which counts for the folder it lands in. wx
 # headers only in window/ and app/; the header-only libraries only where they are linked. The
-# layers below the port, protocol/ and engine/, include nothing but the C++ standard library
-# and the project: any other angle include there is a system interface. Each breach is named
-# with its file and line, and the check fails.
+# layers that are no host and no system layer, protocol/, engine/ and profile/, include nothing
+# but the C++ standard library, the project and their libraries: any other angle include there
+# is a system interface. Each breach is named with its file and line, and the check fails.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -32,8 +32,9 @@ set(p8_wx_layers window app)
 set(p8_header_only_libraries nlohmann CLI)
 set(p8_header_only_layers_nlohmann profile cli)
 set(p8_header_only_layers_CLI cli)
-# System interfaces: the serial port and the rest of the system are the port's and platform's.
-set(p8_system_free_layers protocol engine)
+# System interfaces: the serial port and the rest of the system are the port's and platform's
+# (profile/ saves its files through platform/).
+set(p8_system_free_layers protocol engine profile)
 # What protocol/ and engine/ may include besides the project: the C++17 library, its <cxxx>
 # wrappers, and the C headers C++17 itself names, which are portable C, not POSIX
 # (<unistd.h>, <pthread.h>, <sys/...> are the system's). <csignal> and <signal.h> are left

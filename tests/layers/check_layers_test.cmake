@@ -45,6 +45,7 @@ set(p8_breaches
     "json_in_window|window/main_frame_log.cpp|#include <nlohmann/json.hpp>"
     "arguments_in_profile|profile/profile_args.cpp|#include <CLI/CLI.hpp>"
     "engine_in_profile|profile/profile_run.cpp|#include \"engine/engine.h\""
+    "system_in_profile|profile/profile_file.cpp|#include <fcntl.h>"
     "macro_include|engine/engine_firmware.cpp|#define P8_HEADER <pthread.h>\n#include P8_HEADER"
     "no_layer_folder|tools/helper.cpp|#include <vector>")
 
