@@ -86,13 +86,13 @@ run_windows() {
     source tools/setup/windows.sh
     p8_windows_packages
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build build -j"$jobs" --target p8r5262-sim
+    cmake --build build -j"$jobs" --target p8r5262-sim p8r5262-cli
     p8_build_wxmsw
     p8_build_gtest_windows
     cmake -S . -B build-windows -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$P8_WINDOWS_TOOLCHAIN" \
         -DwxWidgets_CONFIG_EXECUTABLE="$P8_WXMSW_CONFIG" \
         "-DCMAKE_FIND_ROOT_PATH=$P8_WXMSW_PREFIX;$P8_GTEST_WINDOWS_PREFIX" \
-        -DP8_NATIVE_SIMULATOR="$PWD/build/p8r5262-sim" >/dev/null
+        -DP8_NATIVE_SIMULATOR="$PWD/build/p8r5262-sim" -DP8_NATIVE_CLI="$PWD/build/p8r5262-cli" >/dev/null
     cmake --build build-windows -j"$jobs"
     p8_wine_prefix "$PWD/build-windows/wine-prefix"
     xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" bash -c '

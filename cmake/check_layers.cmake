@@ -7,9 +7,9 @@
 # src/*/CMakeLists.txt), whatever the form: "layer/name.h", <layer/name.h>, or a path relative
 # to the including file ("../layer/name.h"), which counts for the folder it lands in. wx
 # headers only in window/ and app/; the header-only libraries only where they are linked. The
-# layers below the port, protocol/ and engine/, include nothing but the C++ standard library
-# and the project: any other angle include there is a system interface. Each breach is named
-# with its file and line, and the check fails.
+# layers that are no host and no system layer, protocol/, engine/ and profile/, include nothing
+# but the C++ standard library, the project and their libraries: any other angle include there
+# is a system interface. Each breach is named with its file and line, and the check fails.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -18,18 +18,23 @@ set(p8_allowed_protocol protocol)
 set(p8_allowed_port port protocol)
 set(p8_allowed_platform platform)
 set(p8_allowed_engine engine protocol)
-set(p8_allowed_window window engine port platform protocol resources)
-set(p8_allowed_cli cli engine port platform protocol)
-set(p8_allowed_app app window engine port platform protocol)
+set(p8_allowed_profile profile protocol platform)
+set(p8_allowed_window window profile engine port platform protocol resources)
+set(p8_allowed_cli cli profile engine port platform protocol)
+set(p8_allowed_app app window profile engine port platform protocol)
 set(p8_allowed_resources resources)
-set(p8_layers protocol port platform engine window cli app)
+set(p8_layers protocol port platform engine profile window cli app)
 set(p8_layer_folders ${p8_layers} resources)
 set(p8_wx_layers window app)
-# Debian's header-only JSON and argument libraries (p8_header_only), by their first folder.
+# Debian's header-only JSON and argument libraries (p8_header_only), by their first folder, and
+# the layers each may be used in: the JSON in profile/ (the file) and cli/ (its output), the
+# argument parser in cli/ only.
 set(p8_header_only_libraries nlohmann CLI)
-set(p8_header_only_layers cli)
-# System interfaces: the serial port and the rest of the system are the port's and platform's.
-set(p8_system_free_layers protocol engine)
+set(p8_header_only_layers_nlohmann profile cli)
+set(p8_header_only_layers_CLI cli)
+# System interfaces: the serial port and the rest of the system are the port's and platform's
+# (profile/ saves its files through platform/).
+set(p8_system_free_layers protocol engine profile)
 # What protocol/ and engine/ may include besides the project: the C++17 library, its <cxxx>
 # wrappers, and the C headers C++17 itself names, which are portable C, not POSIX
 # (<unistd.h>, <pthread.h>, <sys/...> are the system's). <csignal> and <signal.h> are left
@@ -142,8 +147,9 @@ foreach(folder IN LISTS p8_entries)
       elseif(header IN_LIST p8_standard_headers)
         # The standard library: every layer's.
       elseif(header MATCHES "^([^/]+)/" AND CMAKE_MATCH_1 IN_LIST p8_header_only_libraries)
-        if(NOT folder IN_LIST p8_header_only_layers)
-          string(APPEND p8_breaches "${name}: ${line} (${p8_header_only_libraries} only in ${p8_header_only_layers})\n")
+        set(library ${CMAKE_MATCH_1})
+        if(NOT folder IN_LIST p8_header_only_layers_${library})
+          string(APPEND p8_breaches "${name}: ${line} (${library} only in ${p8_header_only_layers_${library}})\n")
         endif()
       elseif(folder IN_LIST p8_system_free_layers)
         string(APPEND p8_breaches "${name}: ${line} (${folder}/ uses no system interface)\n")

@@ -17,9 +17,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/cli_config.h"
+#include "profile/profile.h"
 #include "cli/cli_host.h"
-#include "cli/json_line.h"
+#include "profile/profile_json.h"
 #include "cli/outcome.h"
 #include "cli/production.h"
 #include "platform/console.h"
@@ -131,7 +131,7 @@ private:
     // What write-config and firmware share: the job of every station.
     Station_Job Job() const;
     int Write_Or_Update(Station_Job job);
-    void Print_Config(const Cli_Config& config);
+    void Print_Config(const Profile& config);
 
     const Language_Id m_language;
     Arguments m_args;
@@ -417,16 +417,14 @@ int Cli::Write_Config()
 {
     if (m_args.in_file.empty() == m_args.settings.empty())
         return Usage_Error(Say(Text_Id::Cli_Write_Config_Takes_In_File_Or));
-    Cli_Config config;
+    Profile config;
     std::string error;
     if (!m_args.in_file.empty())
     {
-        std::ifstream file(fs::u8path(m_args.in_file), std::ios::binary);
-        if (!file)
+        const Profile_Read read = Read_Profile(m_args.in_file, &config, &error, m_language);
+        if (read == Profile_Read::Unreadable)
             return Usage_Error(Say(Text_Id::Cli_Cannot_Read_The_File) + m_args.in_file, false);
-        std::ostringstream text;
-        text << file.rdbuf();
-        if (!Parse_Config_Json(text.str(), &config, &error, m_language))
+        if (read == Profile_Read::Invalid)
             return Usage_Error(m_args.in_file + ": " + error, false);
     }
     for (const std::string& setting : m_args.settings)
@@ -525,7 +523,7 @@ int Cli::Modes()
     return Exit_Success;
 }
 
-void Cli::Print_Config(const Cli_Config& c)
+void Cli::Print_Config(const Profile& c)
 {
     std::printf("input_polarity     %d\noutput_polarity    %d\nmode               %s\ntime_base_a        %d\n"
                 "delay_a            %d\ntime_base_c        %d\ndelay_c            %d\nloop_l             %d\n"
@@ -563,7 +561,7 @@ int Cli::Read_Config()
     const int32_t code = Run_On_Port(START_READ_CONFIGS);
     if (code != Code(Result::Read_Configs_Ok) || !m_host->Has_Config())
         return Finish(code);
-    const Cli_Config config = Config_Of_Block(m_host->Config());
+    const Profile config = Config_Of_Block(m_host->Config());
     const std::string json = Json_Line(Config_Json(config));
     if (m_args.out_file.empty())
     {
@@ -573,9 +571,9 @@ int Cli::Read_Config()
             Print_Config(config);
         return Exit_Success;
     }
-    std::ofstream file(out_file, std::ios::binary | std::ios::trunc);
-    file << json << "\n";
-    if (!file.flush())
+    // Replaced whole: a save that fails keeps the old file.
+    std::string reason;
+    if (!Write_Profile(m_args.out_file, config, &reason))
     {
         // The module has been read: what it holds is not lost, it goes to standard output.
         std::fprintf(stderr, "p8r5262-cli: %s%s%s\n", Say(Text_Id::Cli_Cannot_Write_The_File).c_str(),

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/json_line.h"
+#include "profile/json_line.h"
 #include "protocol/results.h"
 
 // What one outcome object holds.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cli/json_line.h"
+#include "profile/profile_json.h"
 #include "cli/outcome.h"
 
 namespace

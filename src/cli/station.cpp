@@ -207,7 +207,7 @@ void Station::Verify(Module_Outcome& outcome)
     for (int copy = 1; copy <= CONFIG_COPY_COUNT; ++copy)
     {
         const Config_Block block = m_host.Copy_Read(copy);
-        const Cli_Config read_back = Config_Of_Block(block);
+        const Profile read_back = Config_Of_Block(block);
         if (copy == 1)
             outcome.read_back = read_back;
         std::string wrong = Config_Differences(*m_job.meant, read_back, m_options.language);

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/cli_config.h"
+#include "profile/profile.h"
 #include "cli/cli_host.h"
 
 // What every station of a run does to its modules.
@@ -20,7 +20,7 @@ struct Station_Job
     std::string variant;           // the firmware image; empty for a configuration
     uint16_t start = 0;            // the engine's starting task word
     int32_t custom_version = 0;    // for the custom firmware image
-    std::optional<Cli_Config> meant; // the configuration to write
+    std::optional<Profile> meant; // the configuration to write
     bool verify = false;           // read the configuration back and compare it
     bool repeat = false;           // module after module until Ctrl+C
 };
@@ -35,7 +35,7 @@ struct Module_Outcome
     int exit_status = 0;
     std::string message;
     double seconds = 0;        // from the first request to the end, verify included
-    std::optional<Cli_Config> read_back; // with verify, what the module holds (copy 1)
+    std::optional<Profile> read_back; // with verify, what the module holds (copy 1)
     // Bytes reached the module: it is reported and recorded, also when it was stopped.
     bool in_hand = true;
 };

@@ -22,7 +22,16 @@ std::string Text_Of(const wxTextCtrl* field)
     return std::string(field->GetValue().utf8_str());
 }
 
-// Window thread: the checks of the fields and the parameters the controls hold now.
+void Post(Main_Frame& frame, int id, int value, const char* text = nullptr)
+{
+    auto* event = new wxThreadEvent(wxEVT_THREAD, id);
+    event->SetInt(value);
+    if (text)
+        event->SetString(text);
+    wxQueueEvent(&frame, event);
+}
+} // namespace
+
 int Read_Config_Controls(Main_Frame& frame, Config_Parameters& parameters)
 {
     const int check = frame.Validate_Configs();
@@ -37,16 +46,6 @@ int Read_Config_Controls(Main_Frame& frame, Config_Parameters& parameters)
     parameters.loop_l = Config_Text_Value(Text_Of(frame.m_tc_loop_l));
     return check;
 }
-
-void Post(Main_Frame& frame, int id, int value, const char* text = nullptr)
-{
-    auto* event = new wxThreadEvent(wxEVT_THREAD, id);
-    event->SetInt(value);
-    if (text)
-        event->SetString(text);
-    wxQueueEvent(&frame, event);
-}
-} // namespace
 
 Frame_Host::Frame_Host(Main_Frame& frame) : m_frame(frame)
 {

@@ -11,6 +11,10 @@
 
 class Main_Frame;
 
+// Window thread: Validate_Configs, and the parameters the configuration controls hold now (as
+// Write Configs writes them and Save Configuration saves them).
+int Read_Config_Controls(Main_Frame& frame, Config_Parameters& parameters);
+
 class Frame_Host : public Engine_Host
 {
 public:

@@ -36,6 +36,10 @@ wxBEGIN_EVENT_TABLE(Main_Frame, wxFrame)
     EVT_COMBOBOX_DROPDOWN(ID_CBB_SERIAL, Main_Frame::CBB_Serial_Drop_Down)
     EVT_MENU(ID_MENU_INTRO, Main_Frame::Help_Menu_Intro)
     EVT_MENU(ID_MENU_MACRO, Main_Frame::Help_Menu_Macro)
+    EVT_MENU(ID_MENU_OPEN_PROFILE, Main_Frame::File_Menu_Open_Profile)
+    EVT_MENU(ID_MENU_SAVE_PROFILE, Main_Frame::File_Menu_Save_Profile)
+    EVT_MENU(ID_MENU_SAVE_LOG, Main_Frame::File_Menu_Save_Log)
+    EVT_MENU(ID_MENU_EXIT, Main_Frame::File_Menu_Exit)
     EVT_RADIOBUTTON(ID_RB_USB, Main_Frame::Communication_Way_Selected)
     EVT_RADIOBUTTON(ID_RB_TTL, Main_Frame::Communication_Way_Selected)
     EVT_COMBOBOX(ID_CBB_INPUT_POLARITY, Main_Frame::ComboBox_Show_Tips)
@@ -63,6 +67,7 @@ try
     Init_Status_Bar();
     Init_Dialog();
     Init_View();
+    Init_Files();
     Init_Data();
 
     m_receive_thread = Create_Thread();

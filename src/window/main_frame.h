@@ -4,6 +4,7 @@
 //   main_frame_init.cpp        the six Init_* methods (layout, menu, status bar)
 //   main_frame_ports/log/frames.cpp   port list, traffic log, frames
 //   main_frame_<operation>.cpp the operations and their step functions
+//   main_frame_profile.cpp     the File menu: profiles, the log as a file, copying the log
 //
 // State is public so that the tests can drive and observe it; nothing else outside the
 // class touches it. Words shared with the reception thread are atomics (see below).
@@ -43,6 +44,7 @@ class wxTreeCtrl;
 class wxTreeEvent;
 class wxCloseEvent;
 class wxCommandEvent;
+class wxKeyEvent;
 
 class Language;
 class Serial_Port;
@@ -91,6 +93,10 @@ enum
     ID_RB_TTL = 124,
     ID_BTN_QUICK_FIRMWARE = 125,
     ID_BTN_CUSTOM_FIRMWARE = 126,
+    ID_MENU_OPEN_PROFILE = 127,
+    ID_MENU_SAVE_PROFILE = 128,
+    ID_MENU_SAVE_LOG = 129,
+    ID_MENU_EXIT = 130,
 };
 
 // The version label of status-bar field 0.
@@ -214,6 +220,32 @@ public:
     void Help_Menu_Intro(wxCommandEvent& event);
     void Help_Menu_Macro(wxCommandEvent& event);
 
+    // --- the File menu and the log's lines (main_frame_profile.cpp)
+    // The log's key handling (Ctrl+C) and the drop target for profile files; after Init_View.
+    void Init_Files();
+    void File_Menu_Open_Profile(wxCommandEvent& event);
+    void File_Menu_Save_Profile(wxCommandEvent& event);
+    void File_Menu_Save_Log(wxCommandEvent& event);
+    void File_Menu_Exit(wxCommandEvent& event);
+    // Fills the configuration fields from a profile file (a menu choice or a file dropped on
+    // the window). A file that is no valid profile, or whose values the window's checks refuse,
+    // gets an error box naming it, the key and what is wrong, and every field stays as it was.
+    // Sends nothing: the module is written only by Write Configs. True when the fields were
+    // filled.
+    bool Open_Profile(const wxString& path);
+    // Saves the fields as Write Configs would write them, through the safe replace of the file.
+    // Fields that fail Write Configs' checks get its message and nothing is written; a file
+    // that cannot be written gets an error box with the reason, and its old content stays.
+    bool Save_Profile(const wxString& path);
+    // Every line of the traffic log as shown, a text file of this system (UTF-8). An error box
+    // with the reason when it cannot be written.
+    bool Save_Log(const wxString& path);
+    // The selected lines of the log, joined by line feeds; empty when none is selected.
+    wxString Selected_Log_Text() const;
+    // Puts Selected_Log_Text on the clipboard (nothing when none is selected).
+    void Copy_Log_Selection();
+    void Log_Key_Down(wxKeyEvent& event);
+
     // --- firmware update (main_frame_firmware.cpp)
     void Firmware_Update(wxCommandEvent& event);
     void Firmware_Update_Task(uint8_t* bytes, int count);
@@ -255,6 +287,7 @@ public:
     Custom_Firm_Dialog* m_custom_firm_dialog = nullptr;
 
     wxMenuBar* m_menu_bar = nullptr;
+    wxMenu* m_menu_file = nullptr;
     wxMenu* m_menu_help = nullptr;
     wxStatusBar* m_status_bar = nullptr;
     wxGauge* m_gauge = nullptr;
@@ -320,6 +353,10 @@ private:
     void Show_Status(int32_t code);
     // The oldest error waiting in m_unshown_errors, or 0.
     int32_t Take_Unshown_Error();
+    // Validate_Configs; a failure shown as Write Configs shows it. True when the fields pass.
+    bool Configs_Pass_For_Save();
+    // An error box with the text (UTF-8), the error caption.
+    void Show_File_Error(const std::string& text);
 
     wxDECLARE_EVENT_TABLE();
 };

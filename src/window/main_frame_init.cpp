@@ -49,6 +49,13 @@ void Main_Frame::Init_Menu()
 try
 {
     m_menu_bar = new wxMenuBar();
+    m_menu_file = new wxMenu();
+    m_menu_file->Append(ID_MENU_OPEN_PROFILE, m_language->Text(Text_Id::Menu_Open_Profile) + "\tCtrl+O");
+    m_menu_file->Append(ID_MENU_SAVE_PROFILE, m_language->Text(Text_Id::Menu_Save_Profile) + "\tCtrl+S");
+    m_menu_file->Append(ID_MENU_SAVE_LOG, m_language->Text(Text_Id::Menu_Save_Log));
+    m_menu_file->AppendSeparator();
+    m_menu_file->Append(ID_MENU_EXIT, m_language->Text(Text_Id::Menu_Exit));
+    m_menu_bar->Append(m_menu_file, m_language->Text(Text_Id::Menu_File));
     m_menu_help = new wxMenu();
     m_menu_help->Append(ID_MENU_INTRO, m_language->menu_intro);
     m_menu_help->Append(ID_MENU_MACRO, m_language->menu_macro);
@@ -250,7 +257,7 @@ try
     // --- traffic log
     auto* log_sizer = new wxStaticBoxSizer(wxVERTICAL, m_panel, m_language->group_log);
     m_lb_log = new wxListBox(log_sizer->GetStaticBox(), ID_LB_LOG, wxDefaultPosition,
-                             wxSize(705, 70), 0, nullptr, wxLB_SINGLE);
+                             wxSize(705, 70), 0, nullptr, wxLB_EXTENDED);
     log_sizer->Add(m_lb_log, 1, wxEXPAND, 5);
     panel_sizer->Add(log_sizer, 1, wxEXPAND, 5);
 

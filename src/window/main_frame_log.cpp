@@ -57,5 +57,15 @@ void Main_Frame::Append_Log_Line(const wxString& line, bool clear_first)
     if (clear_first)
         m_lb_log->Clear();
     const int index = m_lb_log->Append(line);
-    m_lb_log->SetSelection(index);
+    // The newest line is selected, unless the user has selected lines of his own (to copy
+    // them): those stay selected while the traffic goes on. Either way it comes into view.
+    wxArrayInt selected;
+    m_lb_log->GetSelections(selected);
+    if (selected.IsEmpty() || (selected.size() == 1 && selected[0] == index - 1))
+    {
+        if (!selected.IsEmpty())
+            m_lb_log->Deselect(index - 1);
+        m_lb_log->SetSelection(index);
+    }
+    m_lb_log->EnsureVisible(index);
 }

@@ -398,6 +398,31 @@ TEST_F(Cli_Test, ReadConfigNeverLosesWhatItRead)
     EXPECT_NE(o.err.find("the configuration follows on standard output"), std::string::npos) << o.err;
 }
 
+// A file that cannot be replaced after the read (here its folder takes no new entry, which
+// stops root too) stays as it was: --out never truncates the old file first, and leaves no
+// temporary file. The configuration goes to standard output, status 6, as above.
+TEST_F(Cli_Test, ReadConfigKeepsTheOldFileWhenItCannotReplaceIt)
+{
+    const std::string folder = dir + "/kept";
+    fs::create_directory(folder);
+    const std::string file = folder + "/config.json";
+    const std::string old(4000, 'o');
+    std::ofstream(file, std::ios::binary) << old;
+    const std::string lock = "chattr +i '" + folder + "' 2>/dev/null";
+    if (std::system(lock.c_str()) != 0)
+        GTEST_SKIP() << "chattr +i is not available here";
+    const Outcome o = Run({"--port", "COM1", "read-config", "--out", file});
+    [[maybe_unused]] const int unlocked = std::system(("chattr -i '" + folder + "'").c_str());
+    EXPECT_EQ(o.status, 6) << o.err;
+    EXPECT_NE(o.err.find("cannot write the file " + file + "; the configuration follows on standard output"),
+              std::string::npos)
+        << o.err;
+    EXPECT_NE(o.out.find("\"mode\": \"1000\""), std::string::npos) << o.out;
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
 // An operation that fails inside ends with its reason, for the tool to print, not a bare code;
 // also after it has shown a status on its way (restarting the port, the port restarted,
 // verifying the model), which is no result and never a success.

@@ -586,7 +586,7 @@ Station_Job Write_Job(bool repeat)
     Station_Job job;
     job.command = "write-config";
     job.start = START_WRITE_CONFIGS;
-    Cli_Config config;
+    Profile config;
     config.delay_a = 42;
     job.meant = config;
     job.repeat = repeat;

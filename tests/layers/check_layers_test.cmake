@@ -12,13 +12,16 @@ if(NOT WORK_DIR)
 endif()
 
 # name|path under src/|content. Every form a layer may use: an own-layer header without a
-# folder, a lower layer's header, the standard library, the header-only libraries in cli/, the
-# system in port/, wx and the pictures in window/, wx's resources in app/.
+# folder, a lower layer's header, the standard library, the header-only libraries in cli/ (the
+# JSON one in profile/ too), the system in port/, wx and the pictures in window/, wx's
+# resources in app/.
 set(p8_clean
     "protocol_header|protocol/frames.h|#include <cstdint>\n#include <vector>"
     "own_layer|protocol/frames.cpp|#include \"frames.h\"\n#include <cstring>\n#include <stdint.h>"
     "lower_layer|engine/engine.h|#include \"protocol/frames.h\"\n#include <string>"
     "json|cli/json_line.h|#include <nlohmann/json.hpp>"
+    "profile|profile/profile.cpp|#include <nlohmann/json.hpp>\n#include \"protocol/frames.h\"\n#include \"platform/replace_file.h\""
+    "window_profile|window/main_frame_profile.cpp|#include \"profile/profile.h\"\n#include <wx/dnd.h>"
     "cli_main|cli/main.cpp|#include \"engine/engine.h\"\n#include <CLI/CLI.hpp>\n#include <vector>"
     "system_in_port|port/serial_port_posix.cpp|#include <unistd.h>\n#include <sys/ioctl.h>\n#include \"protocol/frames.h\""
     "window|window/main_frame.h|#include <wx/frame.h>\n#include \"engine/engine.h\""
@@ -39,6 +42,10 @@ set(p8_breaches
     "hpp_reaches_window|protocol/frames_view.hpp|#include \"window/main_frame.h\""
     "wx_quoted_in_engine|engine/pass_pacer.h|#include \"wx/string.h\""
     "json_outside_cli|engine/engine_config.cpp|#include <nlohmann/json.hpp>"
+    "json_in_window|window/main_frame_log.cpp|#include <nlohmann/json.hpp>"
+    "arguments_in_profile|profile/profile_args.cpp|#include <CLI/CLI.hpp>"
+    "engine_in_profile|profile/profile_run.cpp|#include \"engine/engine.h\""
+    "system_in_profile|profile/profile_file.cpp|#include <fcntl.h>"
     "macro_include|engine/engine_firmware.cpp|#define P8_HEADER <pthread.h>\n#include P8_HEADER"
     "no_layer_folder|tools/helper.cpp|#include <vector>")
 

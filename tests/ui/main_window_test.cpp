@@ -1,4 +1,5 @@
 #include <chrono>
+#include <iterator>
 
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
@@ -54,7 +55,26 @@ TEST_F(Main_Window, ControlsHaveTheirIdentifiersAndInitialValues)
     }
     EXPECT_NE(frame->m_menu_bar->FindItem(ID_MENU_INTRO), nullptr);
     EXPECT_NE(frame->m_menu_bar->FindItem(ID_MENU_MACRO), nullptr);
-    EXPECT_EQ(frame->m_menu_bar->GetMenuLabel(0), "Help(&H)");
+    // File first, then Help; the File menu in its order, with its keys.
+    EXPECT_EQ(frame->m_menu_bar->GetMenuLabel(0), "File(&F)");
+    EXPECT_EQ(frame->m_menu_bar->GetMenuLabel(1), "Help(&H)");
+    const wxMenu* file = frame->m_menu_bar->GetMenu(0);
+    const struct
+    {
+        int id;
+        const char* label;
+    } file_items[] = {{ID_MENU_OPEN_PROFILE, "Open Configuration...\tCtrl+O"},
+                      {ID_MENU_SAVE_PROFILE, "Save Configuration...\tCtrl+S"},
+                      {ID_MENU_SAVE_LOG, "Save Log..."},
+                      {wxID_SEPARATOR, ""},
+                      {ID_MENU_EXIT, "Exit"}};
+    ASSERT_EQ(file->GetMenuItemCount(), std::size(file_items));
+    for (size_t i = 0; i < std::size(file_items); ++i)
+    {
+        const wxMenuItem* item = file->FindItemByPosition(i);
+        EXPECT_EQ(item->IsSeparator() ? wxID_SEPARATOR : item->GetId(), file_items[i].id) << i;
+        EXPECT_EQ(item->GetItemLabel(), file_items[i].label) << i;
+    }
 
     EXPECT_EQ(frame->GetTitle(), "Vornelt P8R5262 Debugging Configuration Tool");
     EXPECT_EQ(frame->GetSize(), wxSize(720, 710));
@@ -176,7 +196,12 @@ TEST_F(Chinese_Window, ShowsChineseTexts)
 {
     EXPECT_EQ(frame->GetTitle(), wxString::FromUTF8("澄岭P8R5262调试配置工具"));
     EXPECT_EQ(frame->m_cbb_serial->GetValue(), wxString::FromUTF8("无"));
-    EXPECT_EQ(frame->m_menu_bar->GetMenuLabel(0), wxString::FromUTF8("帮助(&H)"));
+    EXPECT_EQ(frame->m_menu_bar->GetMenuLabel(0), wxString::FromUTF8("文件(&F)"));
+    EXPECT_EQ(frame->m_menu_bar->GetMenuLabel(1), wxString::FromUTF8("帮助(&H)"));
+    EXPECT_EQ(frame->m_menu_bar->FindItem(ID_MENU_OPEN_PROFILE)->GetItemLabel(),
+              wxString::FromUTF8("打开配置...\tCtrl+O"));
+    EXPECT_EQ(frame->m_menu_bar->FindItem(ID_MENU_SAVE_LOG)->GetItemLabel(), wxString::FromUTF8("保存日志..."));
+    EXPECT_EQ(frame->m_menu_bar->FindItem(ID_MENU_EXIT)->GetItemLabel(), wxString::FromUTF8("退出"));
     EXPECT_EQ(frame->m_cbb_time_base_a->GetValue(), wxString::FromUTF8("1 秒"));
     EXPECT_EQ(frame->m_btn_standard_firmware->GetLabel(), wxString::FromUTF8("标准固件"));
 }

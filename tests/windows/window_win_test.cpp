@@ -4,6 +4,7 @@
 // the file named by P8_TEST_RECORD. Each case needs the simulator in its own mode, so the
 // runner starts one simulator per case (run_wine_test.sh). The wx application around the
 // tests is the Linux window tests' own (tests/ui/ui_test_main.cpp).
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -24,6 +25,8 @@
 #include <wx/statusbr.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
+
+#include <windows.h>
 
 #include "protocol/firmware_images.h"
 #include "window/pictures.h"
@@ -264,6 +267,120 @@ TEST_F(Window_Test, SilentModule)
     const auto requests = Requests();
     EXPECT_GE(requests.size(), 4u);
     EXPECT_LE(requests.size(), 5u);
+}
+
+// ------------------------------------------------------------------------------- files
+
+// The File menu's files on Windows. The runner (run_wine_profile_test.sh) has the Linux
+// command-line tool read a configuration from a module and save it (--out) as the file that
+// P8_TEST_PROFILE names; the folder around it is the case's to write in.
+class Profile_Win_Test : public Window_Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* profile = std::getenv("P8_TEST_PROFILE");
+        if (!profile)
+            GTEST_SKIP() << "needs the Linux tool's profile: run through run_wine_profile_test.sh";
+        Window_Test::SetUp();
+        m_profile = profile;
+        m_folder = m_profile.substr(0, m_profile.find_last_of('\\') + 1);
+    }
+
+    static std::string Content(const std::string& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+    // The names in the case's folder.
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((m_folder + "*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return names;
+        do
+            if (std::string(found.cFileName) != "." && std::string(found.cFileName) != "..")
+                names.push_back(found.cFileName);
+        while (FindNextFileA(search, &found));
+        FindClose(search);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::vector<std::string> Fields() const
+    {
+        return {std::to_string(frame->m_cbb_input_polarity->GetSelection()),
+                std::to_string(frame->m_cbb_output_polarity->GetSelection()),
+                frame->m_tc_delay_mode->GetValue().ToStdString(),
+                std::to_string(frame->m_cbb_time_base_a->GetSelection()),
+                frame->m_tc_delay_a->GetValue().ToStdString(),
+                std::to_string(frame->m_cbb_time_base_c->GetSelection()),
+                frame->m_tc_delay_c->GetValue().ToStdString(),
+                frame->m_tc_loop_l->GetValue().ToStdString(),
+                frame->m_tc_clock_calibration->GetValue().ToStdString()};
+    }
+
+    std::string m_profile;
+    std::string m_folder;
+};
+
+// The Linux tool's file opens into the fields (nothing sent), a bad file changes none of
+// them, and the window saves the same bytes the Linux tool wrote.
+TEST_F(Profile_Win_Test, OpenAndSaveTheLinuxToolsFile)
+{
+    ASSERT_TRUE(frame->Open_Profile(wxString::FromUTF8(m_profile)));
+    const std::vector<std::string> opened = Fields();
+    EXPECT_EQ(opened, (std::vector<std::string>{"1", "2", "0001", "3", "5", "0", "999", "10", "50"}));
+    EXPECT_TRUE(Requests().empty());
+    EXPECT_FALSE(frame->m_serial_port->Is_Open());
+
+    const std::string bad = m_folder + "bad.json";
+    std::ofstream(bad, std::ios::binary) << "{\"input_polarity\": 1, \"output_polarity\": 2}";
+    wxString message;
+    wxTEST_DIALOG(EXPECT_FALSE(frame->Open_Profile(wxString::FromUTF8(bad))), Answer_Box(wxID_OK, &message));
+    EXPECT_EQ(message, wxString::FromUTF8(bad + " is not a valid configuration file: key \"mode\" is missing"));
+    EXPECT_EQ(Fields(), opened);
+
+    const std::string saved = m_folder + "saved.json";
+    ASSERT_TRUE(frame->Save_Profile(wxString::FromUTF8(saved)));
+    EXPECT_EQ(Content(saved), Content(m_profile));
+    EXPECT_EQ(Content(saved).back(), '\n'); // the file's own line end, not the system's
+}
+
+// A file that another program holds (an editor that does not share it for deletion) cannot
+// be replaced: the reason in a box, the old file whole, no temporary file left.
+TEST_F(Profile_Win_Test, AFailedSaveKeepsTheOldFile)
+{
+    const std::string old = Content(m_profile);
+    const std::vector<std::string> before = Names();
+    HANDLE held = CreateFileA(m_profile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    frame->m_tc_delay_a->SetValue("7");
+    wxString message;
+    bool saved = true;
+    wxTEST_DIALOG(saved = frame->Save_Profile(wxString::FromUTF8(m_profile)), Answer_Box(wxID_OK, &message));
+    CloseHandle(held);
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(message.StartsWith(wxString::FromUTF8("Cannot save the file " + m_profile + ": "))) << message;
+    EXPECT_EQ(Content(m_profile), old);
+    EXPECT_EQ(Names(), before);
+}
+
+// The log as Windows' editors read it: a byte-order mark, CRLF line ends, UTF-8.
+TEST_F(Profile_Win_Test, SaveLogWritesAMarkAndCrlf)
+{
+    frame->List_Box_Update("Connect Module successful", true);
+    frame->List_Box_Update(wxString::FromUTF8("\xE8\xBF\x9E\xE6\x8E\xA5\xE6\xA8\xA1\xE5\x9D\x97\xE6\x88\x90\xE5\x8A\x9F"), false);
+    std::string expected = "\xEF\xBB\xBF";
+    for (unsigned i = 0; i < frame->m_lb_log->GetCount(); ++i)
+        expected += std::string(frame->m_lb_log->GetString(i).utf8_str()) + "\r\n";
+    const std::string path = m_folder + "log.txt";
+    ASSERT_TRUE(frame->Save_Log(wxString::FromUTF8(path)));
+    const std::string content = Content(path);
+    EXPECT_EQ(content, expected);
+    EXPECT_NE(content.find("  \xE8\xBF\x9E\xE6\x8E\xA5\xE6\xA8\xA1\xE5\x9D\x97\xE6\x88\x90\xE5\x8A\x9F\r\n"), std::string::npos);
 }
 
 } // namespace

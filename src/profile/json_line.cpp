@@ -1,4 +1,4 @@
-#include "cli/json_line.h"
+#include "profile/json_line.h"
 
 namespace
 {

@@ -1,8 +1,14 @@
-#include "cli/cli_config.h"
+#include "profile/profile.h"
 
 #include <climits>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
+
+#include "platform/replace_file.h"
+#include "profile/profile_json.h"
 
 #include "protocol/results.h"
 #include "protocol/texts.h"
@@ -17,20 +23,20 @@ namespace
 const struct Config_Key
 {
     const char* key;
-    int Cli_Config::*field;
+    int Profile::*field;
 } Keys[] = {
-    {"input_polarity", &Cli_Config::input_polarity},
-    {"output_polarity", &Cli_Config::output_polarity},
+    {"input_polarity", &Profile::input_polarity},
+    {"output_polarity", &Profile::output_polarity},
     {"mode", nullptr},
-    {"time_base_a", &Cli_Config::time_base_a},
-    {"delay_a", &Cli_Config::delay_a},
-    {"time_base_c", &Cli_Config::time_base_c},
-    {"delay_c", &Cli_Config::delay_c},
-    {"loop_l", &Cli_Config::loop_l},
-    {"clock_calibration", &Cli_Config::clock_calibration},
+    {"time_base_a", &Profile::time_base_a},
+    {"delay_a", &Profile::delay_a},
+    {"time_base_c", &Profile::time_base_c},
+    {"delay_c", &Profile::delay_c},
+    {"loop_l", &Profile::loop_l},
+    {"clock_calibration", &Profile::clock_calibration},
 };
 
-int* Number_Field(Cli_Config* config, const std::string& key)
+int* Number_Field(Profile* config, const std::string& key)
 {
     for (const Config_Key& k : Keys)
         if (k.field && key == k.key)
@@ -76,7 +82,7 @@ const std::vector<std::string>& Config_Keys()
     return keys;
 }
 
-bool Parse_Config_Json(const std::string& text, Cli_Config* config, std::string* error, Language_Id language)
+bool Parse_Config_Json(const std::string& text, Profile* config, std::string* error, Language_Id language)
 {
     using json = Json; // keys in the file's order, for the first one that is wrong
     // The parser keeps the last of two equal keys; its callback sees each key of the object.
@@ -100,7 +106,7 @@ bool Parse_Config_Json(const std::string& text, Cli_Config* config, std::string*
         *error = Say(language, Text_Id::Cli_Key_Appears_Twice, {twice});
         return false;
     }
-    Cli_Config read = *config;
+    Profile read = *config;
     for (const auto& [key, value] : document.items())
     {
         if (key == "mode")
@@ -135,7 +141,7 @@ bool Parse_Config_Json(const std::string& text, Cli_Config* config, std::string*
     return true;
 }
 
-bool Apply_Config_Setting(const std::string& setting, Cli_Config* config, std::string* error, Language_Id language)
+bool Apply_Config_Setting(const std::string& setting, Profile* config, std::string* error, Language_Id language)
 {
     const size_t equals = setting.find('=');
     if (equals == std::string::npos)
@@ -165,20 +171,27 @@ bool Apply_Config_Setting(const std::string& setting, Cli_Config* config, std::s
     return true;
 }
 
-int Check_Config(const Cli_Config& config, std::string* message, Language_Id language)
+int Check_Config(const Profile& config, std::string* message, Language_Id language, std::string* key)
 {
+    std::string ignored;
+    if (!key)
+        key = &ignored;
     // The window's checks first, on the texts its fields would hold.
     const int check = Check_Config_Texts(std::to_string(config.delay_a), std::to_string(config.delay_c),
                                          std::to_string(config.loop_l), std::to_string(config.clock_calibration),
                                          config.mode);
     if (check)
     {
+        // Checks 1..9 in pairs, one pair a field: delay A, delay C, loop L, clock, mode.
+        static const char* const check_keys[] = {"delay_a", "delay_c", "loop_l", "clock_calibration", "mode"};
+        *key = check_keys[(check - 1) / 2 % 5];
         *message = Result_Text(Code(Check_Failure(check)), language);
         return Code(Check_Failure(check));
     }
     // The window's mode field takes its code from the catalogue only.
     if (!Known_Mode(config.mode))
     {
+        *key = "mode";
         *message = Result_Text(Code(Result::Mode_Selection), language);
         return Code(Result::Mode_Selection);
     }
@@ -195,13 +208,14 @@ int Check_Config(const Cli_Config& config, std::string* message, Language_Id lan
     for (const auto& c : choices)
         if (c.value < 0 || c.value > c.highest)
         {
+            *key = c.key;
             *message = Say(language, Text_Id::Cli_Must_Be_Zero_To, {c.key, std::to_string(c.highest)});
             return -14;
         }
     return 0;
 }
 
-Config_Parameters Config_Parameters_Of(const Cli_Config& config)
+Config_Parameters Config_Parameters_Of(const Profile& config)
 {
     Config_Parameters parameters;
     parameters.clock_calibration = config.clock_calibration;
@@ -216,15 +230,13 @@ Config_Parameters Config_Parameters_Of(const Cli_Config& config)
     return parameters;
 }
 
-Cli_Config Config_Of_Block(const Config_Block& block)
+Profile Config_Of_Block(const Config_Block& block)
 {
     const Config_Display shown = Decode_Config_Block(block);
-    Cli_Config config;
+    Profile config;
     config.input_polarity = shown.input_polarity;
     config.output_polarity = shown.output_polarity;
-    char mode[16];
-    std::snprintf(mode, sizeof mode, "%04d", shown.mode_code);
-    config.mode = mode;
+    config.mode = Mode_Code_Text(shown.mode_code);
     config.time_base_a = shown.time_base_a;
     config.delay_a = shown.delay_a;
     config.time_base_c = shown.time_base_c;
@@ -234,7 +246,51 @@ Cli_Config Config_Of_Block(const Config_Block& block)
     return config;
 }
 
-Json Config_Json(const Cli_Config& c)
+Profile Profile_Of_Parameters(const Config_Parameters& parameters)
+{
+    Profile config;
+    config.input_polarity = parameters.input_polarity;
+    config.output_polarity = parameters.output_polarity;
+    config.mode = Mode_Code_Text(parameters.mode_code);
+    config.time_base_a = parameters.time_base_a;
+    config.delay_a = parameters.delay_a;
+    config.time_base_c = parameters.time_base_c;
+    config.delay_c = parameters.delay_c;
+    config.loop_l = parameters.loop_l;
+    config.clock_calibration = parameters.clock_calibration;
+    return config;
+}
+
+std::string Mode_Code_Text(int code)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d", code);
+    return text;
+}
+
+std::string Profile_Text(const Profile& config)
+{
+    return Json_Line(Config_Json(config)) + "\n";
+}
+
+Profile_Read Read_Profile(const std::string& path, Profile* config, std::string* error, Language_Id language)
+{
+    std::ifstream file(std::filesystem::u8path(path), std::ios::binary);
+    if (!file)
+        return Profile_Read::Unreadable;
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (file.bad())
+        return Profile_Read::Unreadable;
+    return Parse_Config_Json(text.str(), config, error, language) ? Profile_Read::Ok : Profile_Read::Invalid;
+}
+
+bool Write_Profile(const std::string& path, const Profile& config, std::string* error)
+{
+    return Replace_File(path, Profile_Text(config), error);
+}
+
+Json Config_Json(const Profile& c)
 {
     Json object = Json::object();
     for (const Config_Key& k : Keys)
@@ -245,7 +301,7 @@ Json Config_Json(const Cli_Config& c)
     return object;
 }
 
-std::string Config_Differences(const Cli_Config& meant, const Cli_Config& read, Language_Id language)
+std::string Config_Differences(const Profile& meant, const Profile& read, Language_Id language)
 {
     const Json a = Config_Json(meant);
     const Json b = Config_Json(read);

@@ -1,0 +1,270 @@
+// The File menu: a profile (the configuration as a JSON file, the command-line tool's own
+// format, read and written by profile/) opened into the fields or saved from them, a profile
+// file dropped on the window, and the traffic log saved as a text file or copied line by line.
+// Nothing here talks to the module.
+#include "window/main_frame.h"
+
+#include <string>
+#include <vector>
+
+#include <wx/clipbrd.h>
+#include <wx/combobox.h>
+#include <wx/dataobj.h>
+#include <wx/dnd.h>
+#include <wx/event.h>
+#include <wx/filedlg.h>
+#include <wx/listbox.h>
+#include <wx/menuitem.h>
+#include <wx/textctrl.h>
+#include <wx/treectrl.h>
+
+#include "platform/replace_file.h"
+#include "profile/profile.h"
+#include "protocol/internal_failure.h"
+#include "window/frame_host.h"
+#include "window/language.h"
+#include "window/my_tree_item_data.h"
+
+namespace
+{
+const char* const Profile_Default_Name = "p8r5262.json";
+const char* const Log_Default_Name = "p8r5262-log.txt";
+
+std::string Utf8(const wxString& text)
+{
+    return std::string(text.utf8_str());
+}
+
+// A file dialog's title: the menu item's text without its mnemonic and trailing dots.
+wxString Dialog_Title(const wxString& menu_text)
+{
+    wxString title = wxStripMenuCodes(menu_text);
+    while (title.EndsWith("."))
+        title.RemoveLast();
+    return title;
+}
+
+// The tree item that stands for the mode code, below `parent`; not ok when none does.
+wxTreeItemId Find_Mode(const wxTreeCtrl* tree, const wxTreeItemId& parent, const wxString& code)
+{
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId item = tree->GetFirstChild(parent, cookie); item.IsOk(); item = tree->GetNextChild(parent, cookie))
+    {
+        const auto* data = dynamic_cast<const MyTreeItemData*>(tree->GetItemData(item));
+        if (data && !data->Mode_Code().empty() && data->Mode_Code() == code)
+            return item;
+        const wxTreeItemId below = Find_Mode(tree, item, code);
+        if (below.IsOk())
+            return below;
+    }
+    return wxTreeItemId();
+}
+
+// A profile file dropped anywhere on the window opens as through the menu. Of several files
+// the first is taken.
+class Profile_Drop_Target : public wxFileDropTarget
+{
+public:
+    explicit Profile_Drop_Target(Main_Frame& frame) : m_frame(frame) {}
+
+    bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override
+    {
+        if (files.IsEmpty())
+            return false;
+        // The box, if any, after the drag and drop has ended: not inside its own loop.
+        const wxString path = files[0];
+        Main_Frame& frame = m_frame;
+        frame.CallAfter([&frame, path] { frame.Open_Profile(path); });
+        return true;
+    }
+
+private:
+    Main_Frame& m_frame;
+};
+} // namespace
+
+void Main_Frame::Init_Files()
+try
+{
+    m_lb_log->Bind(wxEVT_KEY_DOWN, &Main_Frame::Log_Key_Down, this);
+    SetDropTarget(new Profile_Drop_Target(*this));
+}
+P8_INTERNAL_FAILURE
+
+void Main_Frame::Show_File_Error(const std::string& text)
+{
+    Show_Box(wxString::FromUTF8(text), m_language->caption_error, wxOK | wxICON_ERROR);
+}
+
+bool Main_Frame::Open_Profile(const wxString& path)
+try
+{
+    const std::string file = Utf8(path);
+    const Language_Id language = m_language->Id();
+    Profile profile;
+    std::string error;
+    std::string key;
+    switch (Read_Profile(file, &profile, &error, language))
+    {
+    case Profile_Read::Unreadable:
+        Show_File_Error(Say(language, Text_Id::Profile_Cannot_Read, {file}));
+        return false;
+    case Profile_Read::Invalid:
+        Show_File_Error(Say(language, Text_Id::Profile_Not_Valid, {file, error}));
+        return false;
+    case Profile_Read::Ok:
+        break;
+    }
+    // The values the command-line tool would refuse to write are refused here too: the
+    // fields only ever show what Write Configs may send.
+    if (Check_Config(profile, &error, language, &key) != 0)
+    {
+        Show_File_Error(Say(language, Text_Id::Profile_Key_Not_Valid, {file, key, error}));
+        return false;
+    }
+    m_cbb_input_polarity->SetSelection(profile.input_polarity);
+    m_cbb_output_polarity->SetSelection(profile.output_polarity);
+    // The mode's item in the tree too, so that the tree shows what the field holds.
+    const wxString mode = wxString::FromUTF8(profile.mode);
+    const wxTreeItemId item = Find_Mode(m_tree_modes, m_tree_modes->GetRootItem(), mode);
+    if (item.IsOk())
+    {
+        // Quietly: the selection handler would set the field again, and on Windows its
+        // SetFocusedItem inside SelectItem's own event trips the tree's guard.
+        wxEventBlocker quiet(m_tree_modes);
+        m_tree_modes->SelectItem(item);
+        m_tree_modes->EnsureVisible(item);
+    }
+    m_tc_delay_mode->SetValue(mode);
+    m_cbb_time_base_a->SetSelection(profile.time_base_a);
+    m_tc_delay_a->SetValue(wxString::Format("%d", profile.delay_a));
+    m_cbb_time_base_c->SetSelection(profile.time_base_c);
+    m_tc_delay_c->SetValue(wxString::Format("%d", profile.delay_c));
+    m_tc_loop_l->SetValue(wxString::Format("%d", profile.loop_l));
+    m_tc_clock_calibration->SetValue(wxString::Format("%d", profile.clock_calibration));
+    return true;
+}
+P8_INTERNAL_FAILURE
+
+bool Main_Frame::Configs_Pass_For_Save()
+{
+    const int check = Validate_Configs();
+    if (check == 0)
+        return true;
+    // Write Configs' own result and box.
+    Set_Result(Code(Check_Failure(check)));
+    Show_Message();
+    return false;
+}
+
+bool Main_Frame::Save_Profile(const wxString& path)
+try
+{
+    if (!Configs_Pass_For_Save())
+        return false;
+    Config_Parameters parameters;
+    Read_Config_Controls(*this, parameters);
+    const std::string file = Utf8(path);
+    std::string reason;
+    if (!Write_Profile(file, Profile_Of_Parameters(parameters), &reason))
+    {
+        Show_File_Error(Say(m_language->Id(), Text_Id::File_Cannot_Save, {file, reason}));
+        return false;
+    }
+    return true;
+}
+P8_INTERNAL_FAILURE
+
+bool Main_Frame::Save_Log(const wxString& path)
+try
+{
+    std::vector<std::string> lines;
+    for (unsigned i = 0; i < m_lb_log->GetCount(); ++i)
+        lines.push_back(Utf8(m_lb_log->GetString(i)));
+    const std::string file = Utf8(path);
+    std::string reason;
+    if (!Replace_File(file, Text_File_Bytes(lines), &reason))
+    {
+        Show_File_Error(Say(m_language->Id(), Text_Id::File_Cannot_Save, {file, reason}));
+        return false;
+    }
+    return true;
+}
+P8_INTERNAL_FAILURE
+
+void Main_Frame::File_Menu_Open_Profile(wxCommandEvent&)
+try
+{
+    const wxString& item = m_language->Text(Text_Id::Menu_Open_Profile);
+    wxFileDialog dialog(this, Dialog_Title(item), wxEmptyString, wxEmptyString,
+                        m_language->Text(Text_Id::Filter_Profiles) + "|*.json", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() == wxID_OK)
+        Open_Profile(dialog.GetPath());
+}
+P8_INTERNAL_FAILURE
+
+void Main_Frame::File_Menu_Save_Profile(wxCommandEvent&)
+try
+{
+    // Checked before a file is asked for, as Write Configs checks before it opens the port.
+    if (!Configs_Pass_For_Save())
+        return;
+    const wxString& item = m_language->Text(Text_Id::Menu_Save_Profile);
+    wxFileDialog dialog(this, Dialog_Title(item), wxEmptyString, Profile_Default_Name,
+                        m_language->Text(Text_Id::Filter_Profiles) + "|*.json", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() == wxID_OK)
+        Save_Profile(dialog.GetPath());
+}
+P8_INTERNAL_FAILURE
+
+void Main_Frame::File_Menu_Save_Log(wxCommandEvent&)
+try
+{
+    const wxString& item = m_language->Text(Text_Id::Menu_Save_Log);
+    wxFileDialog dialog(this, Dialog_Title(item), wxEmptyString, Log_Default_Name,
+                        m_language->Text(Text_Id::Filter_Logs) + "|*.txt", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() == wxID_OK)
+        Save_Log(dialog.GetPath());
+}
+P8_INTERNAL_FAILURE
+
+void Main_Frame::File_Menu_Exit(wxCommandEvent&)
+try
+{
+    // A close request, as the title bar's button makes: On_Close ends what runs.
+    Close();
+}
+P8_INTERNAL_FAILURE
+
+wxString Main_Frame::Selected_Log_Text() const
+{
+    wxArrayInt selected;
+    m_lb_log->GetSelections(selected);
+    wxString text;
+    for (size_t i = 0; i < selected.size(); ++i)
+        text += (i ? "\n" : "") + m_lb_log->GetString(static_cast<unsigned>(selected[i]));
+    return text;
+}
+
+void Main_Frame::Copy_Log_Selection()
+try
+{
+    const wxString text = Selected_Log_Text();
+    if (text.empty() || !wxTheClipboard->Open())
+        return;
+    wxTheClipboard->SetData(new wxTextDataObject(text));
+    wxTheClipboard->Close();
+}
+P8_INTERNAL_FAILURE
+
+void Main_Frame::Log_Key_Down(wxKeyEvent& event)
+try
+{
+    if (event.GetKeyCode() == 'C' && event.GetModifiers() == wxMOD_CONTROL)
+    {
+        Copy_Log_Selection();
+        return;
+    }
+    event.Skip();
+}
+P8_INTERNAL_FAILURE
