@@ -50,7 +50,9 @@ wxSize Text_Need(wxWindow* window, const Layout_Scale& scale)
         // An ellipsized label shows what fits; its tooltip has the rest.
         if (label->HasFlag(wxST_ELLIPSIZE_START | wxST_ELLIPSIZE_MIDDLE | wxST_ELLIPSIZE_END))
             return wxDefaultSize;
-        return label->GetBestSize();
+        // From the text itself, not the toolkit's best size, which may remember a larger
+        // scale's; GTK rounds a label one pixel wider than its text.
+        return Text_Size(label, label->GetLabel()) + wxSize(1, 0);
     }
     // Fields keep their width (set for the digits they take); their text's height must fit.
     if (dynamic_cast<wxTextCtrl*>(window) || dynamic_cast<wxComboBox*>(window))

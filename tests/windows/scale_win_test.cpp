@@ -170,7 +170,8 @@ TEST_F(Scale_Win, RescalingBackAndForthDoesNotDrift)
 {
     const double start = frame->m_scale_factor;
     const auto before = layout_check::Layout_Of(frame);
-    for (const double factor : {start * 1.5, start * 2, start})
+    // Larger only as far as the screen holds the window: Wine keeps a window within it.
+    for (const double factor : {start * 1.25, start, start * 1.25, start})
     {
         SCOPED_TRACE(factor);
         frame->Apply_Scale(factor);
