@@ -2,6 +2,8 @@
 // text (main_frame_init.cpp); here they become the sizes for the screen the window is on.
 #include "window/main_frame.h"
 
+#include <algorithm>
+
 #include <wx/bmpbuttn.h>
 #include <wx/gauge.h>
 #include <wx/panel.h>
@@ -16,6 +18,8 @@ namespace
 // The window and its status-bar fields as drawn; the fields fill the window's width.
 const wxSize Frame_Size(720, 710);
 const int Field_Widths[2] = {145, 225};
+// Room field 0 needs around the version: GTK's 145-pixel field holds its 139-pixel text.
+constexpr int Version_Field_Margin = 6;
 } // namespace
 
 void Main_Frame::Apply_Scale(double factor)
@@ -26,7 +30,10 @@ try
     m_layout_design.Apply(scale);
 
     const wxSize frame_size = scale.Scaled(Frame_Size);
-    const int first = scale.Scaled(Field_Widths[0]);
+    int first = scale.Scaled(Field_Widths[0]);
+    // The version is not cut where the font grew more than the layout.
+    if (scale.Factor() > 1.0)
+        first = std::max(first, m_status_bar->GetTextExtent(Version_Label).x + Version_Field_Margin);
     const int second = scale.Scaled(Field_Widths[1]);
     const int widths[3] = {first, second, frame_size.x - first - second};
     m_status_bar->SetStatusWidths(3, widths);

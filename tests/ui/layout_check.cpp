@@ -129,6 +129,11 @@ std::vector<std::string> Cut_Texts(Main_Frame* f)
         if (needed.x > has.x || needed.y > has.y)
             cut.push_back(std::string(name) + " needs " + Size_Text(needed) + ", has " + Size_Text(has));
     };
+    // The version in status-bar field 0.
+    wxRect field;
+    f->m_status_bar->GetFieldRect(0, field);
+    check("field 0", wxSize(f->m_status_bar->GetTextExtent(f->m_status_bar->GetStatusText(0)).x, 0),
+          field.GetSize());
     for (const auto& [name, control] : Controls(f))
     {
         // Ellipsized by design; the whole text is their tooltip.
@@ -189,7 +194,8 @@ void Expect_Scaled_Layout(Main_Frame* frame, double share_at_100)
     EXPECT_EQ(frame->GetSize(), scale.Scaled(wxSize(720, 710)));
     wxStatusBar* bar = frame->m_status_bar;
     ASSERT_EQ(bar->GetFieldsCount(), 3);
-    EXPECT_EQ(bar->GetStatusWidth(0), scale.Scaled(145));
+    // Field 0 may grow for the version, the other two keep their design widths.
+    EXPECT_GE(bar->GetStatusWidth(0), scale.Scaled(145));
     EXPECT_EQ(bar->GetStatusWidth(1), scale.Scaled(225));
     EXPECT_EQ(bar->GetStatusWidth(0) + bar->GetStatusWidth(1) + bar->GetStatusWidth(2), frame->GetSize().x);
     wxRect field;

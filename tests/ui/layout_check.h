@@ -30,7 +30,7 @@ std::string As_Table(const std::vector<Named_Rect>& rects);
 
 // Controls whose text does not fit them, each with what it needs and what it has: buttons,
 // labels (except the three that end in an ellipsis by design), range hints, radio buttons,
-// text fields and combo boxes.
+// text fields, combo boxes, and the version in the status bar.
 std::vector<std::string> Cut_Texts(Main_Frame* frame);
 
 // Height of the traffic log against the height of the frame's client area.

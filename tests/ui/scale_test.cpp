@@ -2,14 +2,24 @@
 // sets it, given by CTest per entry (1, 1.25, 1.5, 2), each entry on an X server of its own
 // large enough for the window at 200 %.
 #include <cstdlib>
+#include <functional>
+#include <utility>
 #include <string>
 
 #include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/hyperlink.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/dcclient.h>
 #include <wx/image.h>
 #include <wx/statbmp.h>
 
 #include "ui/layout_check.h"
 #include "ui/ui_test_support.h"
+#include "window/custom_firm_dialog.h"
+#include "window/layout_scale.h"
 #include "window/pictures.h"
 
 namespace
@@ -212,5 +222,83 @@ TEST_F(Scaled_Pictures, LampsAreDrawnLargeAndScaledDownSmoothly)
     EXPECT_EQ(frame->m_bmp_output->GetBitmapLabel().GetSize(), wxSize(63, 63));
     frame->Apply_Scale(2.0);
     EXPECT_TRUE(ui_test::Same_Picture(frame->m_bmp_output->GetBitmapLabel(), Coil_On_60_Image));
+}
+// The window's dialogs at its scale: drawn for 100 %, like the window.
+class Scaled_Dialogs : public ui_test::Frame_Test
+{
+};
+
+// A control's text (a label or a button's) fits it.
+void Expect_Text_Fits(wxWindow* control)
+{
+    wxClientDC dc(control);
+    dc.SetFont(control->GetFont());
+    wxString text = wxControl::RemoveMnemonics(control->GetLabel());
+    text.Replace("\r\n", "\n");
+    const wxSize needed = dc.GetMultiLineTextExtent(text);
+    EXPECT_LE(needed.x, control->GetSize().x) << control->GetLabel();
+    EXPECT_LE(needed.y, control->GetSize().y) << control->GetLabel();
+}
+
+TEST_F(Scaled_Dialogs, CustomFirmwareDialogFollowsTheScale)
+{
+    const Layout_Scale scale(frame->m_scale_factor);
+    Custom_Firm_Dialog* dialog = frame->m_custom_firm_dialog;
+    EXPECT_EQ(dialog->GetSize(), scale.Scaled(wxSize(180, 120)));
+    EXPECT_GE(dialog->m_btn_update->GetSize().x, scale.Scaled(60));
+    EXPECT_GE(dialog->m_btn_update->GetSize().y, scale.Scaled(35));
+    for (wxWindow* control : {static_cast<wxWindow*>(dialog->m_btn_update), static_cast<wxWindow*>(dialog->m_btn_cancel),
+                              static_cast<wxWindow*>(dialog->m_st_version)})
+        Expect_Text_Fits(control);
+}
+
+// Looks at the introduction dialog from inside its ShowModal and closes it.
+class Look_At_Intro : public wxExpectModalBase<wxDialog, Look_At_Intro>
+{
+public:
+    explicit Look_At_Intro(std::function<void(wxDialog*)> look) : m_look(std::move(look)) {}
+
+protected:
+    int OnInvoked(wxDialog* dialog) const override
+    {
+        m_look(dialog);
+        return wxID_OK;
+    }
+
+private:
+    std::function<void(wxDialog*)> m_look;
+};
+
+TEST_F(Scaled_Dialogs, IntroductionFollowsTheScale)
+{
+    const Layout_Scale scale(frame->m_scale_factor);
+    const wxPoint expected = frame->GetPosition() + scale.Scaled(wxPoint(160, 195));
+    int looked = 0;
+    wxTEST_DIALOG(
+        {
+            wxCommandEvent event(wxEVT_MENU, ID_MENU_INTRO);
+            frame->GetEventHandler()->ProcessEvent(event);
+        },
+        Look_At_Intro([&](wxDialog* dialog) {
+            ++looked;
+            EXPECT_EQ(dialog->GetPosition(), expected);
+            EXPECT_EQ(dialog->GetSize(), scale.Scaled(wxSize(400, 250)));
+            std::function<void(wxWindow*)> visit = [&](wxWindow* window) {
+                for (wxWindow* child : window->GetChildren())
+                {
+                    if (auto* logo = dynamic_cast<wxStaticBitmap*>(child))
+                    {
+                        EXPECT_EQ(logo->GetBitmap().GetSize(), scale.Scaled(wxSize(120, 120)));
+                        EXPECT_GE(logo->GetSize().x, logo->GetBitmap().GetWidth());
+                    }
+                    // The website's label (the paragraph wraps).
+                    else if (auto* label = dynamic_cast<wxStaticText*>(child); label && label->GetLabel().length() < 20)
+                        Expect_Text_Fits(label);
+                    visit(child);
+                }
+            };
+            visit(dialog);
+        }));
+    EXPECT_EQ(looked, 1);
 }
 } // namespace
