@@ -2,6 +2,7 @@
 // The main window. One class spread over several files of this folder, one file per subsystem:
 //   main_frame.cpp             construction, event table, thread events, closing
 //   main_frame_init.cpp        the six Init_* methods (layout, menu, status bar)
+//   main_frame_scale.cpp       the layout at the screen's scale (DPI, desktop text scale)
 //   main_frame_ports/log/frames.cpp   port list, traffic log, frames
 //   main_frame_<operation>.cpp the operations and their step functions
 //
