@@ -175,6 +175,15 @@ TEST_P(Scale_Test, RescalingBackAndForthDoesNotDrift)
     const auto layout = layout_check::Layout_Of(frame);
     EXPECT_EQ(layout, *GetParam().at_100) << layout_check::As_Table(layout);
     EXPECT_TRUE(ui_test::Same_Picture(frame->m_bmp_output->GetBitmapLabel(), Coil_Off_Image));
+
+    // The screen's own event: the window takes the scale of the screen it is on again.
+    frame->Apply_Scale(1.5);
+    wxDPIChangedEvent moved(wxSize(144, 144), wxSize(96, 96));
+    moved.SetEventObject(frame);
+    frame->GetEventHandler()->ProcessEvent(moved);
+    ui_test::Process_Events(100);
+    EXPECT_EQ(frame->m_scale_factor, 1.0);
+    EXPECT_EQ(layout_check::Layout_Of(frame), *GetParam().at_100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Scale_Test,

@@ -37,7 +37,7 @@ status=0
 for locale in en_US.UTF-8 zh_CN.UTF-8; do
     echo "== $locale, $dpi DPI"
     # Never a pipe from wine: a service it starts inherits the pipe and the reader never ends.
-    LANG=$locale LC_ALL=$locale timeout 240 wine "$test_exe" "$@" >"$work/output.txt" 2>&1 </dev/null ||
+    P8_TEST_DPI=$dpi LANG=$locale LC_ALL=$locale timeout 240 wine "$test_exe" "$@" >"$work/output.txt" 2>&1 </dev/null ||
         status=$?
     cat "$work/output.txt"
 done

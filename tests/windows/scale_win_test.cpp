@@ -153,6 +153,11 @@ protected:
 TEST_F(Scale_Win, LayoutFollowsTheScreenDpi)
 {
     const int dpi = frame->GetDPI().y;
+    // The DPI the runner's prefix has: a prefix that lost it would pass as 96 otherwise.
+    if (const char* expected = std::getenv("P8_TEST_DPI"))
+    {
+        EXPECT_EQ(dpi, std::atoi(expected));
+    }
     if (dpi == 96)
     {
         const auto layout = layout_check::Layout_Of(frame);
@@ -181,5 +186,14 @@ TEST_F(Scale_Win, RescalingBackAndForthDoesNotDrift)
     }
     const auto after = layout_check::Layout_Of(frame);
     EXPECT_EQ(after, before) << layout_check::As_Table(after);
+
+    // The screen's own event: the window takes the scale of the screen it is on again.
+    frame->Apply_Scale(start * 1.25);
+    wxDPIChangedEvent moved(frame->GetDPI() * 5 / 4, frame->GetDPI());
+    moved.SetEventObject(frame);
+    frame->GetEventHandler()->ProcessEvent(moved);
+    Process_Events(200);
+    EXPECT_EQ(frame->m_scale_factor, start);
+    EXPECT_EQ(layout_check::Layout_Of(frame), before);
 }
 } // namespace
