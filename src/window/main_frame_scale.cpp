@@ -18,8 +18,10 @@ namespace
 // The window and its status-bar fields as drawn; the fields fill the window's width.
 const wxSize Frame_Size(720, 710);
 const int Field_Widths[2] = {145, 225};
-// Room field 0 needs around the version: GTK's 145-pixel field holds its 139-pixel text.
-constexpr int Version_Field_Margin = 6;
+// Room field 0 needs around the version: its borders and the text's margin (GTK's field is
+// drawn by wxWidgets). At 100 % the 145-pixel field is 2 pixels short of the 139-pixel
+// version and ends it in an ellipsis; that stays as it was.
+constexpr int Version_Field_Margin = 8;
 } // namespace
 
 void Main_Frame::Apply_Scale(double factor)

@@ -129,11 +129,6 @@ std::vector<std::string> Cut_Texts(Main_Frame* f)
         if (needed.x > has.x || needed.y > has.y)
             cut.push_back(std::string(name) + " needs " + Size_Text(needed) + ", has " + Size_Text(has));
     };
-    // The version in status-bar field 0.
-    wxRect field;
-    f->m_status_bar->GetFieldRect(0, field);
-    check("field 0", wxSize(f->m_status_bar->GetTextExtent(f->m_status_bar->GetStatusText(0)).x, 0),
-          field.GetSize());
     for (const auto& [name, control] : Controls(f))
     {
         // Ellipsized by design; the whole text is their tooltip.
@@ -202,6 +197,9 @@ void Expect_Scaled_Layout(Main_Frame* frame, double share_at_100)
     bar->GetFieldRect(2, field);
     EXPECT_EQ(frame->m_gauge->GetRect(), field);
     EXPECT_EQ(Cut_Texts(frame), std::vector<std::string>());
+    // The version whole, not ended in an ellipsis (as GTK's bar, drawn by wxWidgets, shows
+    // it at 100 %; a native bar does not say).
+    EXPECT_FALSE(bar->GetField(0).IsEllipsized());
     if (share_at_100 >= 0)
     {
         EXPECT_NEAR(Log_Share(frame), share_at_100, 0.04);

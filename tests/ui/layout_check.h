@@ -30,14 +30,14 @@ std::string As_Table(const std::vector<Named_Rect>& rects);
 
 // Controls whose text does not fit them, each with what it needs and what it has: buttons,
 // labels (except the three that end in an ellipsis by design), range hints, radio buttons,
-// text fields, combo boxes, and the version in the status bar.
+// text fields and combo boxes.
 std::vector<std::string> Cut_Texts(Main_Frame* frame);
 
 // Height of the traffic log against the height of the frame's client area.
 double Log_Share(Main_Frame* frame);
 
 // The window at its scale above 100 %: the window and its status-bar fields scaled (the
-// fields filling its width), no text cut, and the log's share of the window about what it is
+// fields filling its width), no text cut (the version in the status bar neither), and the log's share of the window about what it is
 // at 100 % (`share_at_100`, from the recorded layout; not checked when negative: a scale set
 // without the fonts growing with it leaves the log more room).
 void Expect_Scaled_Layout(Main_Frame* frame, double share_at_100);
