@@ -94,6 +94,9 @@ run_windows() {
         "-DCMAKE_FIND_ROOT_PATH=$P8_WXMSW_PREFIX;$P8_GTEST_WINDOWS_PREFIX" \
         -DP8_NATIVE_SIMULATOR="$PWD/build/p8r5262-sim" -DP8_NATIVE_CLI="$PWD/build/p8r5262-cli" >/dev/null
     cmake --build build-windows -j"$jobs"
+    # The window at 150 %: a prefix of its own beside the shared one (p8_wine_prefix_dpi
+    # exports WINEPREFIX too, hence the subshell).
+    (p8_wine_prefix_dpi "$PWD/build-windows/wine-prefix-144" 144)
     p8_wine_prefix "$PWD/build-windows/wine-prefix"
     xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" bash -c '
         set -euo pipefail

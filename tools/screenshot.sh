@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starts the tool under Xvfb in English and in Chinese and saves a picture of each window to
-# build/screenshots/ (english.png, chinese.png), so the layout can be seen without a desktop.
-# With a Windows build (./test.sh --windows made build-windows/), the Windows program under
-# Wine too: windows-english.png, windows-chinese.png.
+# build/screenshots/ (english.png, chinese.png), so the layout can be seen without a desktop;
+# and in English with the desktop's text at 150 % (english-150.png). With a Windows build
+# (./test.sh --windows made build-windows/), the Windows program under Wine too:
+# windows-english.png, windows-chinese.png, and at 144 DPI windows-english-150.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=tools/setup/packages.sh
@@ -12,10 +13,12 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target p8r5262-utility
 mkdir -p build/screenshots
 
-shoot() { # locale name
-    local locale=$1 name=$2 ports
+shoot() { # locale name [text scale]
+    local locale=$1 name=$2 scale=${3:-1} screen=1024x800 ports
+    # The window at 150 % is larger than the 100 % screen.
+    [ "$scale" = 1 ] || screen=1600x1400
     ports=$(mktemp -d)
-    xvfb-run -a -s "-screen 0 1024x800x24 -noreset" bash -c '
+    GDK_DPI_SCALE=$scale xvfb-run -a -s "-screen 0 ${screen}x24 -noreset" bash -c '
         P8R5262_PORT_DIR="$1" LANG="$2" LC_ALL="$2" ./build/p8r5262-utility &
         pid=$!
         for _ in $(seq 100); do
@@ -31,14 +34,16 @@ shoot() { # locale name
 }
 shoot en_US.UTF-8 english
 shoot zh_CN.UTF-8 chinese
+shoot en_US.UTF-8 english-150 1.5
 
 if [ -x build-windows/p8r5262-utility.exe ] || [ -f build-windows/p8r5262-utility.exe ]; then
     # shellcheck source=tools/setup/windows.sh
     source tools/setup/windows.sh
     p8_windows_packages
+    (p8_wine_prefix_dpi "$PWD/build-windows/wine-prefix-144" 144 >/dev/null)
     p8_wine_prefix "$PWD/build-windows/wine-prefix" >/dev/null
-    shoot_windows() { # locale name
-        xvfb-run -a -s "-screen 0 1024x800x24 -nolisten tcp -noreset" bash -c '
+    shoot_windows() { # locale name [prefix screen]
+        WINEPREFIX=${3:-$WINEPREFIX} xvfb-run -a -s "-screen 0 ${4:-1024x800}x24 -nolisten tcp -noreset" bash -c '
             source tools/setup/packages.sh
             source tools/setup/windows.sh
             p8_wine_server_start
@@ -56,4 +61,6 @@ if [ -x build-windows/p8r5262-utility.exe ] || [ -f build-windows/p8r5262-utilit
     }
     shoot_windows en_US.UTF-8 windows-english
     shoot_windows zh_CN.UTF-8 windows-chinese
+    # 150 %: the prefix whose screen has 144 DPI.
+    shoot_windows en_US.UTF-8 windows-english-150 "$PWD/build-windows/wine-prefix-144" 1600x1400
 fi

@@ -9,6 +9,7 @@
 #include "protocol/internal_failure.h"
 #include "protocol/firmware_transfer.h"
 #include "window/language.h"
+#include "window/layout_scale.h"
 
 namespace
 {
@@ -53,6 +54,12 @@ try
     rows->Add(0, 0, 0, wxTOP, 10);
 
     SetSizer(rows);
+    // At the scale of the window it belongs to: its sizes are drawn for 96 DPI and 100 % text.
+    const Layout_Scale scale = Layout_Scale::For(this);
+    Layout_Design design;
+    design.Record(this);
+    design.Apply(scale);
+    SetSize(scale.Scaled(Dialog_Size));
     Layout();
     Centre();
 

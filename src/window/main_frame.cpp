@@ -45,6 +45,7 @@ wxBEGIN_EVENT_TABLE(Main_Frame, wxFrame)
     EVT_COMBOBOX(ID_CBB_INPUT_POLARITY, Main_Frame::ComboBox_Show_Tips)
     EVT_COMBOBOX(ID_CBB_OUTPUT_POLARITY, Main_Frame::ComboBox_Show_Tips)
     EVT_CLOSE(Main_Frame::On_Close)
+    EVT_DPI_CHANGED(Main_Frame::On_DPI_Changed)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -160,14 +161,11 @@ try
         if (event.GetString() == "O")
         {
             if (event.GetInt() == '1' || event.GetInt() == '0')
-            {
-                m_bmp_output->SetBitmap(wxBitmap(event.GetInt() == '1' ? Coil_On_Image : Coil_Off_Image));
-                m_bmp_output->SetBitmapPosition(wxLEFT);
-            }
+                Show_Output_Lamp(event.GetInt() == '1');
         }
         else if (event.GetString() == "I")
         {
-            m_bmp_input->SetBitmap(wxBitmap(event.GetInt() == '1' ? Coil_On_Image : Coil_Off_Image));
+            Show_Input_Lamp(event.GetInt() == '1');
         }
         break;
     default:

@@ -2,6 +2,7 @@
 // The main window. One class spread over several files of this folder, one file per subsystem:
 //   main_frame.cpp             construction, event table, thread events, closing
 //   main_frame_init.cpp        the six Init_* methods (layout, menu, status bar)
+//   main_frame_scale.cpp       the layout at the screen's scale (DPI, desktop text scale)
 //   main_frame_ports/log/frames.cpp   port list, traffic log, frames
 //   main_frame_<operation>.cpp the operations and their step functions
 //   main_frame_profile.cpp     the File menu: profiles, the log as a file, copying the log
@@ -24,6 +25,7 @@
 #include "engine/engine.h"
 #include "protocol/module_link.h"
 #include "protocol/results.h"
+#include "window/layout_scale.h"
 
 class wxBitmapButton;
 class wxButton;
@@ -44,6 +46,7 @@ class wxTreeCtrl;
 class wxTreeEvent;
 class wxCloseEvent;
 class wxCommandEvent;
+class wxDPIChangedEvent;
 class wxKeyEvent;
 
 class Language;
@@ -118,6 +121,12 @@ public:
     void Init_Dialog();
     void Init_View();
     void Init_Data();
+    // Sizes the window for a layout scale (see layout_scale.h; 1 is the layout as drawn) from
+    // the design recorded when it was built: every control, border and spacer, the status-bar
+    // fields, the lamps and the window itself. Called once the window is built, and again
+    // when it moves to a screen of another DPI; any number of times without drift.
+    void Apply_Scale(double factor);
+    void On_DPI_Changed(wxDPIChangedEvent& event);
     void On_Close(wxCloseEvent& event);
     void On_Thread_Event(wxThreadEvent& event);
 
@@ -344,11 +353,24 @@ public:
     // A box of m_message_dialog is up (window thread).
     bool m_box_open = false;
 
+    // The layout scale the window has now, and its sizes as drawn (recorded by Init_View).
+    double m_scale_factor = 1.0;
+    Layout_Design m_layout_design;
+
+    // Shows the lamps for the output and input states (the pictures for m_scale_factor).
+    void Show_Output_Lamp(bool lit);
+    void Show_Input_Lamp(bool lit);
+
     // Asks the reception thread to end and waits until it has (a thread that never started
     // is only deleted).
     void Stop_Receive_Thread();
 
 private:
+    bool m_output_lamp_lit = false;
+    bool m_input_lamp_lit = false;
+    // Keeps the progress gauge on status-bar field 2 as the bar changes size.
+    void Place_Gauge();
+
     void Append_Log_Line(const wxString& line, bool clear_first);
     void Show_Status(int32_t code);
     // The oldest error waiting in m_unshown_errors, or 0.

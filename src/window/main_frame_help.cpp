@@ -16,6 +16,7 @@
 
 #include "protocol/internal_failure.h"
 #include "protocol/config_values.h"
+#include "window/layout_scale.h"
 #include "window/pictures.h"
 #include "window/language.h"
 
@@ -54,12 +55,14 @@ try
 {
     (void)event;
     const wxPoint origin = GetPosition();
+    // At the window's scale, like the window: drawn for 96 DPI and 100 % text.
+    const Layout_Scale scale(m_scale_factor);
     // Built afresh each time and gone when ShowModal returns.
-    wxDialog dialog(this, wxID_ANY, m_language->menu_intro, origin + wxPoint(160, 195), wxSize(400, 250),
-                    wxDEFAULT_DIALOG_STYLE);
+    wxDialog dialog(this, wxID_ANY, m_language->menu_intro, origin + scale.Scaled(wxPoint(160, 195)),
+                    scale.Scaled(wxSize(400, 250)), wxDEFAULT_DIALOG_STYLE);
     auto* panel =
         new wxPanel(&dialog, wxID_ANY, wxDefaultPosition, wxSize(400, 250), wxNO_BORDER | wxTAB_TRAVERSAL);
-    auto* logo = new wxStaticBitmap(panel, wxID_ANY, wxBitmap(Logo_Image));
+    auto* logo = new wxStaticBitmap(panel, wxID_ANY, Logo_Picture(m_scale_factor));
     auto* intro = new wxStaticText(panel, wxID_ANY, m_language->intro_text);
     auto* website_label = new wxStaticText(panel, wxID_ANY, m_language->label_website);
     auto* link = new wxHyperlinkCtrl(panel, wxID_ANY, Maker_Website, Maker_Website, wxDefaultPosition,
@@ -87,6 +90,9 @@ try
     whole->Add(bottom_row, 0, wxALIGN_CENTER, 5);
 
     panel->SetSizer(whole);
+    Layout_Design design;
+    design.Record(panel);
+    design.Apply(scale);
     panel->Layout();
     // The stretch items around the paragraph centre it; where the font is too large for the
     // share it gets (English under GTK), it takes the height its lines need from them, so no

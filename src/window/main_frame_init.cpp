@@ -80,6 +80,11 @@ try
                           wxGA_HORIZONTAL);
     m_gauge->SetValue(0);
     m_gauge->Show();
+    // The bar's height follows its font, and its fields the layout scale.
+    m_status_bar->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        Place_Gauge();
+        event.Skip();
+    });
 }
 P8_INTERNAL_FAILURE
 
@@ -268,6 +273,9 @@ try
     frame_sizer->Add(m_panel, 1, wxEXPAND, 5);
     SetSizer(frame_sizer);
     Layout();
+    // Every size above is as drawn (96 DPI, 100 % text); from here on they follow the screen.
+    m_layout_design.Record(m_panel);
+    Apply_Scale(Layout_Scale::For(this).Factor());
     Centre(wxBOTH);
 }
 P8_INTERNAL_FAILURE

@@ -43,8 +43,7 @@ void Main_Frame::Coil_Bitmap_Click(wxCommandEvent&)
 try
 {
     const bool light = m_output_state.load() == '0';
-    m_bmp_output->SetBitmap(wxBitmap(light ? Coil_On_Image : Coil_Off_Image));
-    m_bmp_output->SetBitmapPosition(wxLEFT);
+    Show_Output_Lamp(light);
     m_output_state = light ? '1' : '0';
 }
 P8_INTERNAL_FAILURE

@@ -86,11 +86,14 @@ def write_xpm(path, name, pixels, cpp=1):
     return len(symbols)
 
 
-def lamp(filled):
-    w = h = 30
-    cx = cy = 15.0
-    r_out, r_in = 13.5, 11.0
-    half = 1.1  # half width of the cross strokes
+def lamp(filled, size=30):
+    """The lamp drawn on a `size` x `size` grid; every length is one of the 30-pixel drawing
+    times size / 30, so the larger ones are the same picture with more detail."""
+    s = size / 30
+    w = h = size
+    cx = cy = 15.0 * s
+    r_out, r_in = 13.5 * s, 11.0 * s
+    half = 1.1 * s  # half width of the cross strokes
 
     def ring(x, y):
         d = math.hypot(x - cx, y - cy)
@@ -117,7 +120,7 @@ def lamp(filled):
                     row.append(None)
                     continue
                 # yellow, lit from the upper left, shaded to orange at the lower right
-                shade = ((x - 8) + (y - 8)) / 40.0
+                shade = ((x - 8 * s) + (y - 8 * s)) / (40.0 * s)
                 body = mix((255, 250, 120), (235, 170, 0), max(0.0, min(1.0, shade)))
                 # edge pixels fade towards white where the disc only partly covers them
                 body = mix((255, 255, 255), body, d)
@@ -162,30 +165,32 @@ def lettering(text, left, top, width, height, gap, half):
     return segments
 
 
-def logo():
+def logo(size=120):
     """The maker's mark: a disc shading from blue to green with a white V cut into it and a
-    thin white ring inside its edge, over the name VORNELT in dark blue."""
-    w = h = 120
+    thin white ring inside its edge, over the name VORNELT in dark blue. Drawn on a `size`
+    grid: every length is one of the 120-pixel drawing times size / 120."""
+    s = size / 120
+    w = h = size
     white, blue, green, navy = (255, 255, 255), (16, 84, 196), (30, 168, 84), (18, 46, 104)
-    cx, cy, r = 60.0, 44.0, 38.0
-    v_half = 6.0
-    v_arms = [((44.0, 24.0), (60.0, 64.0)), ((76.0, 24.0), (60.0, 64.0))]
+    cx, cy, r = 60.0 * s, 44.0 * s, 38.0 * s
+    v_half = 6.0 * s
+    v_arms = [((44.0 * s, 24.0 * s), (60.0 * s, 64.0 * s)), ((76.0 * s, 24.0 * s), (60.0 * s, 64.0 * s))]
 
     def disc(x, y):
         return math.hypot(x - cx, y - cy) <= r
 
     def cut(x, y):
         d = math.hypot(x - cx, y - cy)
-        if 32.0 <= d <= 34.0:
+        if 32.0 * s <= d <= 34.0 * s:
             return True
         return any(segment_distance(x, y, a, b) <= v_half for a, b in v_arms)
 
-    text = lettering("VORNELT", 12, 92, 10.5, 16, 3.5, 1.35)
+    text = lettering("VORNELT", 12 * s, 92 * s, 10.5 * s, 16 * s, 3.5 * s, 1.35 * s)
 
     def letters(x, y):
-        if not (10 <= x <= 110 and 90 <= y <= 110):
+        if not (10 * s <= x <= 110 * s and 90 * s <= y <= 110 * s):
             return False
-        return any(segment_distance(x, y, a, b) <= 1.35 for a, b in text)
+        return any(segment_distance(x, y, a, b) <= 1.35 * s for a, b in text)
 
     disc_c = coverage(w, h, disc)
     cut_c = coverage(w, h, cut)
@@ -197,7 +202,7 @@ def logo():
             # blue at the upper left, green at the lower right, lit a little from above
             t = max(0.0, min(1.0, ((x - cx) + (y - cy)) / (2.4 * r) + 0.5))
             body = mix(blue, green, t)
-            light = max(0.0, 1.0 - math.hypot(x - cx + 12, y - cy + 14) / 30.0) * 0.35
+            light = max(0.0, 1.0 - math.hypot(x - cx + 12 * s, y - cy + 14 * s) / (30.0 * s)) * 0.35
             body = mix(body, white, light)
             c = mix(white, body, disc_c[y][x] * (1.0 - cut_c[y][x]))
             row.append(mix(c, navy, text_c[y][x]))
@@ -207,10 +212,11 @@ def logo():
 
 def quantise(pixels, at_least):
     """Coarsest even channel step that still leaves `at_least` colours, so that the nearest-pair
-    merging of reduce_palette has few enough colours to be quick."""
+    merging of reduce_palette has few enough colours to be quick. Transparent pixels stay."""
     for step in (16, 14, 12, 10, 8, 6, 4, 2, 1):
-        out = [[tuple(min(255, round(v / step) * step) for v in p) for p in row] for row in pixels]
-        if len({p for row in out for p in row}) >= at_least:
+        out = [[None if p is None else tuple(min(255, round(v / step) * step) for v in p) for p in row]
+               for row in pixels]
+        if len({p for row in out for p in row if p is not None}) >= at_least:
             return out
     raise ValueError("picture has too few colours")
 
@@ -259,6 +265,15 @@ def main():
     print("coil_off", write_xpm(f"{out}/coil_off.xpm", "Coil_Off_Xpm", lamp(False)))
     print("window_icon", write_xpm(f"{out}/window_icon.xpm", "Window_Icon_Xpm", reduce_palette(icon(), 18)))
     print("logo", write_xpm(f"{out}/logo.xpm", "Logo_Xpm", reduce_palette(quantise(logo(), 250), 250), cpp=2))
+    # Larger screens: the same drawings at two and four times the size, so the window scales
+    # them down (smoothly) instead of enlarging the small ones into blocks.
+    for size in (60, 120):
+        on = reduce_palette(quantise(lamp(True, size), 90), 90)
+        print(f"coil_on_{size}", write_xpm(f"{out}/coil_on_{size}.xpm", f"Coil_On_{size}_Xpm", on))
+        print(f"coil_off_{size}", write_xpm(f"{out}/coil_off_{size}.xpm", f"Coil_Off_{size}_Xpm",
+                                            lamp(False, size)))
+    print("logo_240", write_xpm(f"{out}/logo_240.xpm", "Logo_240_Xpm",
+                                reduce_palette(quantise(logo(240), 250), 250), cpp=2))
 
 
 if __name__ == "__main__":

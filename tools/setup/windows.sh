@@ -3,6 +3,7 @@
 #   p8_build_wxmsw              static wxMSW 3.2.2, built once  -> P8_WXMSW_CONFIG (its wx-config)
 #   p8_build_gtest_windows      static GoogleTest, built once   -> P8_GTEST_WINDOWS_PREFIX
 #   p8_wine_prefix DIR          a private 64-bit Wine prefix    -> WINEPREFIX, WINEDEBUG, ...
+#   p8_wine_prefix_dpi DIR DPI  the same with a screen of DPI (LogPixels)
 #   p8_wine_server_start/_stop  keeps one wineserver up for a whole test run
 #   p8_wine_chinese CMD...      runs CMD with Wine's system and user locale 0x0804 (zh-CN)
 # The two libraries go to a cache outside the checkout, one directory per version and build
@@ -213,6 +214,23 @@ p8_wine_prefix() {
     wineserver -w
     [ -f "$dir/system.reg" ] || { echo "wineboot did not create $dir" >&2; return 1; }
     echo "$version" >"$dir/.p8-complete"
+}
+
+# A prefix as p8_wine_prefix makes it whose screen has DPI dots per inch (144: 150 %), for the
+# window at another scale. A prefix of its own: Wine reads the DPI when its server starts, and
+# the shared prefix's cases run side by side at 96. Wine 8 takes LogPixels from the user's
+# desktop settings, and from the machine's font settings when the user has none: both are set.
+p8_wine_prefix_dpi() {
+    local dir=${1:?p8_wine_prefix_dpi DIR DPI} dpi=${2:?p8_wine_prefix_dpi DIR DPI}
+    p8_wine_prefix "$dir" || return 1
+    [ "$(cat "$dir/.p8-dpi" 2>/dev/null)" = "$dpi" ] && return 0
+    local key
+    for key in 'HKCU\Control Panel\Desktop' \
+        'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
+        DISPLAY='' wine reg add "$key" /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1 || return 1
+    done
+    wineserver -w
+    echo "$dpi" >"$dir/.p8-dpi"
 }
 
 # One server for many short wine runs: a cold start costs 1.5-2.5 s, a warm one 0.05 s.
