@@ -2,18 +2,10 @@
 
 #include <windows.h>
 
+#include "platform/text_win32.h"
+
 namespace
 {
-std::wstring Wide(const std::string& utf8)
-{
-    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    if (size <= 0)
-        return std::wstring();
-    std::wstring wide(static_cast<size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0], size);
-    wide.pop_back(); // the terminating zero
-    return wide;
-}
 } // namespace
 
 Record_File::~Record_File()

@@ -6,22 +6,13 @@
 
 #include <windows.h>
 
+#include "platform/text_win32.h"
+
 const char* const Text_File_Start = "\xEF\xBB\xBF";
 const char* const Text_File_Line_End = "\r\n";
 
 namespace
 {
-std::wstring Wide(const std::string& utf8)
-{
-    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    if (size <= 0)
-        return std::wstring();
-    std::wstring wide(static_cast<size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0], size);
-    wide.pop_back(); // the terminating zero
-    return wide;
-}
-
 // The system's text for an error code, UTF-8, without the line end it comes with.
 bool Fail(std::string* error, DWORD code)
 {
@@ -32,10 +23,7 @@ bool Fail(std::string* error, DWORD code)
     std::string message;
     if (length > 0 && text)
     {
-        const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-        message.resize(static_cast<size_t>(size > 0 ? size : 0));
-        if (size > 0)
-            WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), &message[0], size, nullptr, nullptr);
+        message = Utf8(text, static_cast<int>(length));
         while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
             message.pop_back();
     }
