@@ -55,12 +55,8 @@ try
 
     SetSizer(rows);
     // At the scale of the window it belongs to: its sizes are drawn for 96 DPI and 100 % text.
-    const Layout_Scale scale = Layout_Scale::For(this);
-    Layout_Design design;
-    design.Record(this);
-    design.Apply(scale);
-    SetSize(scale.Scaled(Dialog_Size));
-    Layout();
+    m_design.Record(this);
+    Apply_Scale(Layout_Scale::For(this));
     Centre();
 
     Bind(wxEVT_TEXT, &Custom_Firm_Dialog::Version_Change, this, ID_TC_VERSION);
@@ -70,6 +66,15 @@ try
 P8_INTERNAL_FAILURE
 
 Custom_Firm_Dialog::~Custom_Firm_Dialog() = default;
+
+void Custom_Firm_Dialog::Apply_Scale(const Layout_Scale& scale)
+try
+{
+    m_design.Apply(scale);
+    SetSize(scale.Scaled(Dialog_Size));
+    Layout();
+}
+P8_INTERNAL_FAILURE
 
 int Custom_Firm_Dialog::Version_Number() const
 try

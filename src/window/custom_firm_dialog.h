@@ -8,6 +8,8 @@
 
 #include <wx/dialog.h>
 
+#include "window/layout_scale.h"
+
 class Language;
 class wxButton;
 class wxCloseEvent;
@@ -34,6 +36,9 @@ public:
     void Version_Change(wxCommandEvent& event);
     void Confirm_Custom_Firmware(wxCommandEvent& event);
     void On_Close(wxCloseEvent& event);
+    // Sizes the dialog for the scale of the window that opens it (which may have moved to
+    // another screen since the dialog was built), from its sizes as drawn.
+    void Apply_Scale(const Layout_Scale& scale);
 
     // Public for the tests, like the main window's controls.
     std::unique_ptr<Language> m_language;
@@ -41,4 +46,7 @@ public:
     wxTextCtrl* m_tc_version = nullptr;
     wxButton* m_btn_update = nullptr;
     wxButton* m_btn_cancel = nullptr;
+
+private:
+    Layout_Design m_design;
 };

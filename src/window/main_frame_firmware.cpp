@@ -12,9 +12,8 @@
 
 namespace
 {
-// The window's initial size, which the custom dialog is centred on.
-constexpr int Frame_Width = 720;
-constexpr int Frame_Height = 640;
+// The window's initial size as drawn, which the custom dialog is centred on.
+const wxSize Frame_Initial_Size(720, 640);
 } // namespace
 
 void Main_Frame::Firmware_Update(wxCommandEvent& event)
@@ -29,9 +28,12 @@ try
     int version = 0;
     if (id == ID_BTN_CUSTOM_FIRMWARE)
     {
+        const Layout_Scale scale(m_scale_factor);
+        m_custom_firm_dialog->Apply_Scale(scale);
         const wxPoint at = GetPosition();
+        const wxSize frame = scale.Scaled(Frame_Initial_Size);
         const wxSize size = m_custom_firm_dialog->GetSize();
-        m_custom_firm_dialog->Move(at.x + (Frame_Width - size.x) / 2, at.y + (Frame_Height - size.y) / 2);
+        m_custom_firm_dialog->Move(at.x + (frame.x - size.x) / 2, at.y + (frame.y - size.y) / 2);
         if (m_custom_firm_dialog->ShowModal() != wxID_YES)
             return;
         // Read here, on the window thread, as the field stood when the dialog closed.

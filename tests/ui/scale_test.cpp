@@ -8,6 +8,7 @@
 
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
+#include <wx/combobox.h>
 #include <wx/dialog.h>
 #include <wx/hyperlink.h>
 #include <wx/stattext.h>
@@ -259,6 +260,59 @@ TEST_F(Scaled_Dialogs, CustomFirmwareDialogFollowsTheScale)
     for (wxWindow* control : {static_cast<wxWindow*>(dialog->m_btn_update), static_cast<wxWindow*>(dialog->m_btn_cancel),
                               static_cast<wxWindow*>(dialog->m_st_version)})
         Expect_Text_Fits(control);
+}
+
+// Looks at the custom firmware dialog from inside its ShowModal and cancels it.
+class Look_At_Custom : public wxExpectModalBase<Custom_Firm_Dialog, Look_At_Custom>
+{
+public:
+    explicit Look_At_Custom(std::function<void(Custom_Firm_Dialog*)> look) : m_look(std::move(look)) {}
+
+protected:
+    int OnInvoked(Custom_Firm_Dialog* dialog) const override
+    {
+        m_look(dialog);
+        return wxID_NO;
+    }
+
+private:
+    std::function<void(Custom_Firm_Dialog*)> m_look;
+};
+
+// The dialog is built once; the window may have moved to a screen of another scale since.
+TEST_F(Scaled_Dialogs, CustomFirmwareDialogOpensAtTheWindowsScaleOfTheMoment)
+{
+    frame->m_cbb_serial->SetValue("COM7");
+    const double screen_factor = Layout_Scale::For(frame).Factor();
+    for (const double factor : {1.75, 1.0, 1.5})
+    {
+        SCOPED_TRACE(factor);
+        frame->Apply_Scale(factor);
+        ui_test::Process_Events(50);
+        const Layout_Scale scale(frame->m_scale_factor);
+        int looked = 0;
+        wxTEST_DIALOG(
+            {
+                wxCommandEvent click(wxEVT_BUTTON, ID_BTN_CUSTOM_FIRMWARE);
+                frame->GetEventHandler()->ProcessEvent(click);
+            },
+            Look_At_Custom([&](Custom_Firm_Dialog* dialog) {
+                ++looked;
+                EXPECT_EQ(dialog->GetSize(), scale.Scaled(wxSize(180, 120)));
+                // Centred on the window's first size, as drawn, at the scale.
+                const wxSize frame_size = scale.Scaled(wxSize(720, 640));
+                EXPECT_EQ(dialog->GetPosition(),
+                          frame->GetPosition() + wxPoint((frame_size.x - dialog->GetSize().x) / 2,
+                                                         (frame_size.y - dialog->GetSize().y) / 2));
+                // Texts fit at any scale up from the one the screen's own text asks for.
+                if (factor >= screen_factor)
+                    for (wxWindow* control : {static_cast<wxWindow*>(dialog->m_btn_update),
+                                              static_cast<wxWindow*>(dialog->m_btn_cancel),
+                                              static_cast<wxWindow*>(dialog->m_st_version)})
+                        Expect_Text_Fits(control);
+            }));
+        EXPECT_EQ(looked, 1);
+    }
 }
 
 // Looks at the introduction dialog from inside its ShowModal and closes it.
