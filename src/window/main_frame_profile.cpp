@@ -164,9 +164,19 @@ try
         return false;
     Config_Parameters parameters;
     Read_Config_Controls(*this, parameters);
+    const Profile profile = Profile_Of_Parameters(parameters);
     const std::string file = Utf8(path);
     std::string reason;
-    if (!Write_Profile(file, Profile_Of_Parameters(parameters), &reason))
+    std::string key;
+    // Write Configs sends a mode outside the catalogue (a module read can show one), but no
+    // profile may hold it: a file the window and the command-line tool would refuse to open
+    // is not written.
+    if (Check_Config(profile, &reason, m_language->Id(), &key) != 0)
+    {
+        Show_File_Error(Say(m_language->Id(), Text_Id::Profile_Key_Not_Saved, {file, key, reason}));
+        return false;
+    }
+    if (!Write_Profile(file, profile, &reason))
     {
         Show_File_Error(Say(m_language->Id(), Text_Id::File_Cannot_Save, {file, reason}));
         return false;

@@ -403,6 +403,14 @@ TEST_F(Profile_Test, FieldsThatFailWriteConfigsChecksAreNotSaved)
         c.field->SetValue(kept);
     }
     EXPECT_EQ(frame->m_result_code.load(), 0);
+
+    // A mode a module may hold but the catalogue lacks passes Write Configs' checks; a profile
+    // of it would not open again, here or in the command-line tool.
+    frame->m_tc_delay_mode->SetValue("1999");
+    EXPECT_EQ(Box_Of([&] { EXPECT_FALSE(frame->Save_Profile(path.string())); }).first,
+              path.string() + " was not saved: key \"mode\": "
+                              "Selecting delay mode failed, please select specific delay option");
+    EXPECT_FALSE(fs::exists(path));
 }
 
 // A save that fails, also as root: the reason in a box, the old file whole, no temporary file.
