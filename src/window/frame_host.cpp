@@ -1,7 +1,6 @@
 #include "window/frame_host.h"
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 
 #include <wx/combobox.h>
@@ -146,38 +145,14 @@ void Frame_Host::Config_Read(int offset, const Config_Block& copy)
 int Frame_Host::Parameters_To_Write(Config_Parameters& parameters)
 {
     if (m_frame.m_closing.load())
-    {
-        m_answer.reset();
         return PARAMETERS_GONE;
-    }
-    if (m_answer)
-    {
-        const std::shared_ptr<Controls_Answer> answer = m_answer;
-        std::lock_guard<std::mutex> lock(answer->mutex);
-        if (!answer->done)
-            return PARAMETERS_PENDING;
-        m_answer.reset();
-        // An answer is taken on the next pass; one left over from an operation that ended
-        // while it waited is stale, and the controls are read again.
-        if (std::chrono::steady_clock::now() - answer->time < std::chrono::seconds(1))
-        {
-            parameters = answer->parameters;
-            return answer->check;
-        }
-    }
-    // The controls belong to the window thread: ask it, and look for the answer on the next
-    // passes instead of waiting (the window thread may itself be waiting for this thread).
-    auto answer = std::make_shared<Controls_Answer>();
-    m_answer = answer;
-    Main_Frame* frame = &m_frame;
-    m_frame.CallAfter([frame, answer] {
-        Config_Parameters read;
-        const int check = Read_Config_Controls(*frame, read);
-        std::lock_guard<std::mutex> lock(answer->mutex);
-        answer->parameters = read;
-        answer->check = check;
-        answer->time = std::chrono::steady_clock::now();
-        answer->done = true;
-    });
-    return PARAMETERS_PENDING;
+    std::lock_guard<std::mutex> lock(m_fixed_mutex);
+    parameters = m_fixed;
+    return 0;
+}
+
+void Frame_Host::Fix_Parameters(const Config_Parameters& parameters)
+{
+    std::lock_guard<std::mutex> lock(m_fixed_mutex);
+    m_fixed = parameters;
 }

@@ -3,8 +3,6 @@
 // states and configuration handed to the window thread as queued events. Called on the
 // reception thread; it never waits for the window thread.
 
-#include <chrono>
-#include <memory>
 #include <mutex>
 
 #include "engine/engine_host.h"
@@ -12,7 +10,7 @@
 class Main_Frame;
 
 // Window thread: Validate_Configs, and the parameters the configuration controls hold now (as
-// Write Configs writes them and Save Configuration saves them).
+// Write Configs fixes them at its click and Save Configuration saves them).
 int Read_Config_Controls(Main_Frame& frame, Config_Parameters& parameters);
 
 class Frame_Host : public Engine_Host
@@ -38,18 +36,14 @@ public:
     void Config_Read(int offset, const Config_Block& copy) override;
     int Parameters_To_Write(Config_Parameters& parameters) override;
 
-private:
-    // The window thread's answer to a request for the controls. Shared, so that either side
-    // may go first: the window may answer after the operation has ended.
-    struct Controls_Answer
-    {
-        std::mutex mutex;
-        bool done = false;
-        int check = 0;
-        Config_Parameters parameters;
-        std::chrono::steady_clock::time_point time; // when answered
-    };
+    // Window thread, at the click of Write Configs, before the operation starts: what it
+    // writes. The merge comes seconds later (after the read-back), and by then the fields may
+    // hold something else (typed, or a profile opened); the module gets what they held at the
+    // click.
+    void Fix_Parameters(const Config_Parameters& parameters);
 
+private:
     Main_Frame& m_frame;
-    std::shared_ptr<Controls_Answer> m_answer; // reception thread only
+    std::mutex m_fixed_mutex;
+    Config_Parameters m_fixed;
 };

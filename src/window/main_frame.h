@@ -48,6 +48,7 @@ class wxCloseEvent;
 class wxCommandEvent;
 class wxDPIChangedEvent;
 class wxKeyEvent;
+class wxUpdateUIEvent;
 
 class Language;
 class Serial_Port;
@@ -176,7 +177,10 @@ public:
     // Window thread, after the operation's own checks: starts task word `start` unless an
     // operation runs or the port is open (then nothing happens: returns false). A port that
     // does not open gives -200. Empties the log and status field 1 whenever it got that far.
-    bool Start_Operation(uint16_t start);
+    // `written`: for a configuration write, what it writes, fixed now (see Frame_Host).
+    bool Start_Operation(uint16_t start, const Config_Parameters* written = nullptr);
+    // An operation runs (window thread): the fields it reads or fills must stay as they are.
+    bool Operation_Running() const { return m_command.load() != 0; }
     // Reception thread: ends the running task with `result`, port closed.
     void Finish_Task(int32_t result);
     void Stamp_Last_Time();
@@ -217,10 +221,8 @@ public:
     // Reception thread: reads the 40 registers of both copies one by one; true while that
     // runs, false once all are read.
     bool USB_Query_All_Configs(uint8_t* bytes, int count);
-    // Reception thread: merges the controls (handed over by the window thread, which is never
-    // waited for) into the image read back. 0 when merged; 1..9 when the controls no longer
-    // pass Validate_Configs (nothing merged); PARAMETERS_PENDING until the window has answered;
-    // PARAMETERS_GONE when the window closed meanwhile.
+    // Reception thread: merges what the controls held at the click of Write Configs into the
+    // image read back. 0 when merged; PARAMETERS_GONE when the window closed meanwhile.
     int Update_Configs();
     // Window thread: fills the configuration controls from the 20 bytes of one copy.
     void Update_UI_Configs(const uint8_t* copy);
@@ -233,14 +235,16 @@ public:
     // The log's key handling (Ctrl+C) and the drop target for profile files; after Init_View.
     void Init_Files();
     void File_Menu_Open_Profile(wxCommandEvent& event);
+    // Open Configuration is offered only while no operation runs.
+    void File_Menu_Open_Profile_Update(wxUpdateUIEvent& event);
     void File_Menu_Save_Profile(wxCommandEvent& event);
     void File_Menu_Save_Log(wxCommandEvent& event);
     void File_Menu_Exit(wxCommandEvent& event);
     // Fills the configuration fields from a profile file (a menu choice or a file dropped on
     // the window). A file that is no valid profile, or whose values the window's checks refuse,
-    // gets an error box naming it, the key and what is wrong, and every field stays as it was.
-    // Sends nothing: the module is written only by Write Configs. True when the fields were
-    // filled.
+    // gets an error box naming it, the key and what is wrong, and every field stays as it was;
+    // so does any file while an operation runs. Sends nothing: the module is written only by
+    // Write Configs. True when the fields were filled.
     bool Open_Profile(const wxString& path);
     // Saves the fields as Write Configs would write them, through the safe replace of the file.
     // Fields that fail Write Configs' checks get its message and nothing is written; a file

@@ -10,6 +10,7 @@
 
 #include "protocol/internal_failure.h"
 #include "protocol/config_block.h"
+#include "window/frame_host.h"
 
 void Main_Frame::Config_Write_Read(wxCommandEvent& event)
 try
@@ -22,7 +23,11 @@ try
         return;
     }
     const bool write = event.GetId() == ID_BTN_WRITE_CONFIGS;
-    if (!Start_Operation(write ? START_WRITE_CONFIGS : START_READ_CONFIGS))
+    // A write writes what the fields hold now, whatever happens to them until its merge.
+    Config_Parameters written;
+    if (write)
+        Read_Config_Controls(*this, written);
+    if (!Start_Operation(write ? START_WRITE_CONFIGS : START_READ_CONFIGS, write ? &written : nullptr))
         return;
     // Only the window thread turns m_command from 0, so non-zero here means this start took
     // (a port that did not open left it 0 and set -200).

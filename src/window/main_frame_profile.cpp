@@ -35,6 +35,23 @@ std::string Utf8(const wxString& text)
     return std::string(text.utf8_str());
 }
 
+// The name of a file as the system gave it, for opening the file. POSIX names are bytes:
+// fn_str() gives back those the toolkit made the name from, also where they are not UTF-8
+// (which utf8_str() would turn into another name). Windows names are UTF-16: passed on as
+// UTF-8, which the platform layer widens again.
+[[maybe_unused]] std::string System_Name(const char* bytes)
+{
+    return bytes ? std::string(bytes) : std::string();
+}
+[[maybe_unused]] std::string System_Name(const wchar_t* wide)
+{
+    return wide ? Utf8(wxString(wide)) : std::string();
+}
+std::string File_Name_Of(const wxString& path)
+{
+    return System_Name(path.fn_str());
+}
+
 // A file dialog's title: the menu item's text without its mnemonic and trailing dots.
 wxString Dialog_Title(const wxString& menu_text)
 {
@@ -61,11 +78,21 @@ wxTreeItemId Find_Mode(const wxTreeCtrl* tree, const wxTreeItemId& parent, const
 }
 
 // A profile file dropped anywhere on the window opens as through the menu. Of several files
-// the first is taken.
+// the first is taken. While an operation runs nothing may be dropped: the pointer says so.
 class Profile_Drop_Target : public wxFileDropTarget
 {
 public:
     explicit Profile_Drop_Target(Main_Frame& frame) : m_frame(frame) {}
+
+    wxDragResult OnEnter(wxCoord x, wxCoord y, wxDragResult proposed) override
+    {
+        return OnDragOver(x, y, proposed);
+    }
+
+    wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult proposed) override
+    {
+        return m_frame.Operation_Running() ? wxDragNone : wxFileDropTarget::OnDragOver(x, y, proposed);
+    }
 
     bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override
     {
@@ -99,12 +126,20 @@ void Main_Frame::Show_File_Error(const std::string& text)
 bool Main_Frame::Open_Profile(const wxString& path)
 try
 {
+    // The name as the box shows it; the file is opened by the name the system gave.
     const std::string file = Utf8(path);
     const Language_Id language = m_language->Id();
+    // What an operation reads from the fields, or fills them with at its end, is theirs
+    // until it ends.
+    if (Operation_Running())
+    {
+        Show_File_Error(Say(language, Text_Id::Profile_Not_While_Operation_Runs, {file}));
+        return false;
+    }
     Profile profile;
     std::string error;
     std::string key;
-    switch (Read_Profile(file, &profile, &error, language))
+    switch (Read_Profile(File_Name_Of(path), &profile, &error, language))
     {
     case Profile_Read::Unreadable:
         Show_File_Error(Say(language, Text_Id::Profile_Cannot_Read, {file}));
@@ -176,7 +211,7 @@ try
         Show_File_Error(Say(m_language->Id(), Text_Id::Profile_Key_Not_Saved, {file, key, reason}));
         return false;
     }
-    if (!Write_Profile(file, profile, &reason))
+    if (!Write_Profile(File_Name_Of(path), profile, &reason))
     {
         Show_File_Error(Say(m_language->Id(), Text_Id::File_Cannot_Save, {file, reason}));
         return false;
@@ -193,7 +228,7 @@ try
         lines.push_back(Utf8(m_lb_log->GetString(i)));
     const std::string file = Utf8(path);
     std::string reason;
-    if (!Replace_File(file, Text_File_Bytes(lines), &reason))
+    if (!Replace_File(File_Name_Of(path), Text_File_Bytes(lines), &reason))
     {
         Show_File_Error(Say(m_language->Id(), Text_Id::File_Cannot_Save, {file, reason}));
         return false;
@@ -201,6 +236,11 @@ try
     return true;
 }
 P8_INTERNAL_FAILURE
+
+void Main_Frame::File_Menu_Open_Profile_Update(wxUpdateUIEvent& event)
+{
+    event.Enable(!Operation_Running());
+}
 
 void Main_Frame::File_Menu_Open_Profile(wxCommandEvent&)
 try

@@ -14,13 +14,18 @@
 #include "port/port_diagnosis.h"
 #include "window/receive_thread.h"
 #include "port/serial_port.h"
+#include "window/frame_host.h"
 #include "window/language.h"
 
-bool Main_Frame::Start_Operation(uint16_t start)
+bool Main_Frame::Start_Operation(uint16_t start, const Config_Parameters* written)
 try
 {
     if (m_command.load() != 0 || m_serial_port->Is_Open())
         return false;
+    // Only now, with no operation running: a refused click must not change what a running
+    // write writes.
+    if (written)
+        m_host->Fix_Parameters(*written);
     const std::string port = m_port_name.ToStdString();
     const int32_t baud_rate = m_baud_rate.load();
     const bool opened = m_serial_port->Open(port, Way_Of_Rate(baud_rate));

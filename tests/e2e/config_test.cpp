@@ -211,7 +211,9 @@ protected:
         frame->Bind(
             wxEVT_THREAD,
             [this](wxThreadEvent& event) {
-                progress.push_back({event.GetInt(), frame->m_gauge->GetRange()});
+                // A window being closed may still get the posts queued before.
+                if (frame)
+                    progress.push_back({event.GetInt(), frame->m_gauge->GetRange()});
                 event.Skip();
             },
             ID_THREAD_PROGRESS);
@@ -800,30 +802,28 @@ INSTANTIATE_TEST_SUITE_P(
                           Read_Request(0x12)}),
     [](const ::testing::TestParamInfo<Wrong_Loader_Case>& info) { return std::string(info.param.name); });
 
-// Controls edited during the read-back so that they no longer pass their checks are not
-// written: the module only leaves its loader, and the failed check is reported.
-TEST_F(Config_Test, ConfigControlsFailingTheirChecksAtTheMergeAreNotWritten)
+// A write writes what the fields held at its click. Fields edited during its read-back
+// (seconds before the merge), even into values its checks refuse, change nothing it sends.
+TEST_F(Config_Test, ControlsEditedDuringTheWriteChangeNothingItWrites)
 {
+    sim->Set_Copy(1, Make_Copy(Example_Parameters, No_Kept));
+    sim->Set_Copy(2, Make_Copy(Example_Parameters, Kept_B));
+    Set_Controls(Controls{3, 2, "0001", 4, "25", 7, "999", "4321", "7"});
     Click(ID_BTN_WRITE_CONFIGS);
     ASSERT_TRUE(Wait_Until([this] { return sim->Request_Count() >= 5; }, 15000));
+    Set_Controls(Y_Controls);
     frame->m_tc_clock_calibration->SetValue("150");
-    EXPECT_EQ(Run_To_Error_Box(wxID_NONE, 30000),
-              "The clock calibration range is set incorrectly, the correct range (0-100)");
-    EXPECT_FALSE(frame->m_serial_port->Is_Open());
 
-    std::vector<Bytes> expected{Loader_Command(), Identify_Request};
-    for (const Bytes& b : Read_Back_Requests())
-        expected.push_back(b);
-    expected.push_back(Leave_Request);
-    EXPECT_EQ(Hex_All(Request_Bytes()), Hex_All(expected));
-    EXPECT_EQ(sim->Copy(1), Example_Config_Block());
-    EXPECT_EQ(sim->Copy(2), Example_Config_Block());
+    wxTestingModalHook no_box_expected;
+    ASSERT_TRUE(Wait_Idle(40000));
+    no_box_expected.CheckUnmetExpectations();
+    EXPECT_EQ(frame->m_status_bar->GetStatusText(1), Text_Write_Ok);
+    EXPECT_EQ(sim->Copy(1), Make_Copy(Edge_Parameters_X, No_Kept));
+    EXPECT_EQ(sim->Copy(2), Make_Copy(Edge_Parameters_X, Kept_B));
     EXPECT_FALSE(sim->In_Loader());
-    // The log tells what happened instead of announcing a write that never came.
-    EXPECT_EQ(Messages(), (std::vector<std::string>{
-                              "Write Configs", Text_Restarting, Text_Restarted, Text_Verifying,
-                              "The clock calibration range is set incorrectly, the correct range (0-100)",
-                              Text_Restarting}));
+    // The fields keep what was typed: nothing but a read fills them.
+    EXPECT_EQ(frame->m_tc_clock_calibration->GetValue(), "150");
+    EXPECT_EQ(frame->m_tc_delay_mode->GetValue(), "4301");
 }
 
 // A USB module restarts at once after "AT+FWU" and after the leave request; the system can
@@ -843,24 +843,20 @@ TEST_F(Config_Test, ConfigWriteReleasesThePortAtOnceForAModuleThatRestartsAtOnce
     EXPECT_FALSE(sim->In_Loader());
 }
 
-// The reception thread waits for the window thread to hand it the controls; the window
-// going away at that moment (the close handler, or the destructor of a window destroyed
-// without one, joins the thread on the window thread) must not hang, and nothing is written.
+// The window going away during a write's read-back (the close handler, or the destructor of a
+// window destroyed without one, joins the reception thread on the window thread) must not
+// hang, and nothing is written.
 class Config_Window_Goes : public Config_Test, public ::testing::WithParamInterface<bool>
 {
 };
 
-TEST_P(Config_Window_Goes, WhileTheMergeWaitsForTheWindowEndsAtOnce)
+TEST_P(Config_Window_Goes, DuringTheReadBackEndsAtOnceAndWritesNothing)
 {
     const bool close_request = GetParam();
     Click(ID_BTN_WRITE_CONFIGS);
-    // identify + 40 reads answered
-    ASSERT_TRUE(Wait_Until([this] { return sim->Reply_Count() >= 41; }, 20000));
-    // No events are handled from here on: the thread reads the last reply (200 ms of
-    // silence) and then waits for the window.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // identify + 20 of the 40 reads answered
+    ASSERT_TRUE(Wait_Until([this] { return sim->Reply_Count() >= 21; }, 20000));
     EXPECT_EQ(frame->m_command.load(), 0x0204);
-    EXPECT_EQ(frame->m_query_stage.load(), 0);
 
     wxTestingModalHook no_box_expected;
     const auto start = Clock::now();
@@ -877,8 +873,10 @@ TEST_P(Config_Window_Goes, WhileTheMergeWaitsForTheWindowEndsAtOnce)
     }
     EXPECT_LT(Ms(Clock::now() - start), 1000);
     no_box_expected.CheckUnmetExpectations();
+    const size_t requests = sim->Request_Count();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(sim->Request_Count(), 42u);
+    EXPECT_EQ(sim->Request_Count(), requests);
+    EXPECT_LE(requests, 42u);
     EXPECT_EQ(sim->Copy(1), Example_Config_Block());
 }
 

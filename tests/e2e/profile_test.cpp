@@ -24,6 +24,7 @@
 
 #include "e2e/e2e_support.h"
 #include "port/serial_port.h"
+#include "profile/profile.h"
 #include "window/my_tree_item_data.h"
 
 namespace
@@ -221,6 +222,58 @@ TEST_F(Profile_Test, OpenFillsEveryFieldAndTheTreeAndSendsNothing)
     EXPECT_EQ(sim->Request_Count(), 0u);
     EXPECT_FALSE(frame->m_serial_port->Is_Open());
     EXPECT_EQ(frame->m_command.load(), 0);
+}
+
+// A profile opened or dropped while Write Configs runs (its merge reads the fields seconds
+// after the click) is refused with a box, the menu item and the drop are not offered, and the
+// module gets what the fields held at the click.
+TEST_F(Profile_Test, NoProfileOpensWhileAnOperationRunsAndTheWriteKeepsItsClick)
+{
+    const fs::path path = files / "other.json";
+    std::string other = Example_Profile;
+    const std::string five = "\"delay_a\": 5";
+    other.replace(other.find(five), five.size(), "\"delay_a\": 222");
+    Write(path, other);
+    frame->m_tc_delay_a->SetValue("111");
+    wxMenuBar* bar = frame->GetMenuBar();
+    bar->UpdateMenus();
+    EXPECT_TRUE(bar->IsEnabled(ID_MENU_OPEN_PROFILE));
+
+    Click(ID_BTN_WRITE_CONFIGS);
+    ASSERT_TRUE(Wait_Until([this] { return sim->Request_Count() >= 5; }, 15000));
+    ASSERT_NE(frame->m_command.load(), 0);
+
+    bar->UpdateMenus();
+    EXPECT_FALSE(bar->IsEnabled(ID_MENU_OPEN_PROFILE));
+    const std::string refused = path.string() +
+                                " was not opened: an operation is running; a configuration can be opened once it has ended";
+    EXPECT_EQ(Box_Of([&] { EXPECT_FALSE(frame->Open_Profile(path.string())); }).first, refused);
+    auto* target = dynamic_cast<wxFileDropTarget*>(frame->GetDropTarget());
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->OnEnter(10, 10, wxDragCopy), wxDragNone);
+    EXPECT_EQ(target->OnDragOver(10, 10, wxDragCopy), wxDragNone);
+    // A drop that comes all the same (the toolkit asked before the write began) is refused too.
+    wxArrayString dropped;
+    dropped.Add(path.string());
+    EXPECT_EQ(Box_Of([&] {
+                  target->OnDropFiles(10, 10, dropped);
+                  ui_test::Process_Events(200);
+              }).first,
+              refused);
+    EXPECT_EQ(Shown().a, "111");
+
+    wxTestingModalHook no_box_expected;
+    ASSERT_TRUE(Wait_Until([this] { return frame->m_command.load() == 0 && frame->m_result_code.load() == 0; }, 40000));
+    no_box_expected.CheckUnmetExpectations();
+    EXPECT_EQ(Config_Of_Block(sim->Copy(1)).delay_a, 111);
+    EXPECT_EQ(Config_Of_Block(sim->Copy(2)).delay_a, 111);
+
+    // Once it has ended, the file opens.
+    bar->UpdateMenus();
+    EXPECT_TRUE(bar->IsEnabled(ID_MENU_OPEN_PROFILE));
+    EXPECT_EQ(target->OnDragOver(10, 10, wxDragCopy), wxDragCopy);
+    ASSERT_TRUE(frame->Open_Profile(path.string()));
+    EXPECT_EQ(Shown().a, "222");
 }
 
 // A file that is no valid profile, or whose values the window's checks refuse: one error box
