@@ -246,13 +246,17 @@ public:
     // so does any file while an operation runs. Sends nothing: the module is written only by
     // Write Configs. True when the fields were filled.
     bool Open_Profile(const wxString& path);
+    // The same for a file named as the system spells it (src/window/file_names.h).
+    bool Open_Profile(const std::string& file_name);
     // Saves the fields as Write Configs would write them, through the safe replace of the file.
     // Fields that fail Write Configs' checks get its message and nothing is written; a file
     // that cannot be written gets an error box with the reason, and its old content stays.
     bool Save_Profile(const wxString& path);
+    bool Save_Profile(const std::string& file_name);
     // Every line of the traffic log as shown, a text file of this system (UTF-8). An error box
     // with the reason when it cannot be written.
     bool Save_Log(const wxString& path);
+    bool Save_Log(const std::string& file_name);
     // The selected lines of the log, joined by line feeds; empty when none is selected.
     wxString Selected_Log_Text() const;
     // Puts Selected_Log_Text on the clipboard (nothing when none is selected).

@@ -21,6 +21,7 @@
 #include "platform/replace_file.h"
 #include "profile/profile.h"
 #include "protocol/internal_failure.h"
+#include "window/file_names.h"
 #include "window/frame_host.h"
 #include "window/language.h"
 #include "window/my_tree_item_data.h"
@@ -33,23 +34,6 @@ const char* const Log_Default_Name = "p8r5262-log.txt";
 std::string Utf8(const wxString& text)
 {
     return std::string(text.utf8_str());
-}
-
-// The name of a file as the system gave it, for opening the file. POSIX names are bytes:
-// fn_str() gives back those the toolkit made the name from, also where they are not UTF-8
-// (which utf8_str() would turn into another name). Windows names are UTF-16: passed on as
-// UTF-8, which the platform layer widens again.
-[[maybe_unused]] std::string System_Name(const char* bytes)
-{
-    return bytes ? std::string(bytes) : std::string();
-}
-[[maybe_unused]] std::string System_Name(const wchar_t* wide)
-{
-    return wide ? Utf8(wxString(wide)) : std::string();
-}
-std::string File_Name_Of(const wxString& path)
-{
-    return System_Name(path.fn_str());
 }
 
 // A file dialog's title: the menu item's text without its mnemonic and trailing dots.
@@ -124,10 +108,14 @@ void Main_Frame::Show_File_Error(const std::string& text)
 }
 
 bool Main_Frame::Open_Profile(const wxString& path)
+{
+    return Open_Profile(File_Name_Of(path));
+}
+
+bool Main_Frame::Open_Profile(const std::string& file_name)
 try
 {
-    // The name as the box shows it; the file is opened by the name the system gave.
-    const std::string file = Utf8(path);
+    const std::string file = Utf8(Shown_File_Name(file_name));
     const Language_Id language = m_language->Id();
     // What an operation reads from the fields, or fills them with at its end, is theirs
     // until it ends.
@@ -139,7 +127,7 @@ try
     Profile profile;
     std::string error;
     std::string key;
-    switch (Read_Profile(File_Name_Of(path), &profile, &error, language))
+    switch (Read_Profile(file_name, &profile, &error, language))
     {
     case Profile_Read::Unreadable:
         Show_File_Error(Say(language, Text_Id::Profile_Cannot_Read, {file}));
@@ -193,6 +181,11 @@ bool Main_Frame::Configs_Pass_For_Save()
 }
 
 bool Main_Frame::Save_Profile(const wxString& path)
+{
+    return Save_Profile(File_Name_Of(path));
+}
+
+bool Main_Frame::Save_Profile(const std::string& file_name)
 try
 {
     if (!Configs_Pass_For_Save())
@@ -200,7 +193,7 @@ try
     Config_Parameters parameters;
     Read_Config_Controls(*this, parameters);
     const Profile profile = Profile_Of_Parameters(parameters);
-    const std::string file = Utf8(path);
+    const std::string file = Utf8(Shown_File_Name(file_name));
     std::string reason;
     std::string key;
     // Write Configs sends a mode outside the catalogue (a module read can show one), but no
@@ -211,7 +204,7 @@ try
         Show_File_Error(Say(m_language->Id(), Text_Id::Profile_Key_Not_Saved, {file, key, reason}));
         return false;
     }
-    if (!Write_Profile(File_Name_Of(path), profile, &reason))
+    if (!Write_Profile(file_name, profile, &reason))
     {
         Show_File_Error(Say(m_language->Id(), Text_Id::File_Cannot_Save, {file, reason}));
         return false;
@@ -221,16 +214,20 @@ try
 P8_INTERNAL_FAILURE
 
 bool Main_Frame::Save_Log(const wxString& path)
+{
+    return Save_Log(File_Name_Of(path));
+}
+
+bool Main_Frame::Save_Log(const std::string& file_name)
 try
 {
     std::vector<std::string> lines;
     for (unsigned i = 0; i < m_lb_log->GetCount(); ++i)
         lines.push_back(Utf8(m_lb_log->GetString(i)));
-    const std::string file = Utf8(path);
     std::string reason;
-    if (!Replace_File(File_Name_Of(path), Text_File_Bytes(lines), &reason))
+    if (!Replace_File(file_name, Text_File_Bytes(lines), &reason))
     {
-        Show_File_Error(Say(m_language->Id(), Text_Id::File_Cannot_Save, {file, reason}));
+        Show_File_Error(Say(m_language->Id(), Text_Id::File_Cannot_Save, {Utf8(Shown_File_Name(file_name)), reason}));
         return false;
     }
     return true;
@@ -249,7 +246,7 @@ try
     wxFileDialog dialog(this, Dialog_Title(item), wxEmptyString, wxEmptyString,
                         m_language->Text(Text_Id::Filter_Profiles) + "|*.json", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() == wxID_OK)
-        Open_Profile(dialog.GetPath());
+        Open_Profile(Chosen_File(dialog));
 }
 P8_INTERNAL_FAILURE
 
@@ -263,7 +260,7 @@ try
     wxFileDialog dialog(this, Dialog_Title(item), wxEmptyString, Profile_Default_Name,
                         m_language->Text(Text_Id::Filter_Profiles) + "|*.json", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() == wxID_OK)
-        Save_Profile(dialog.GetPath());
+        Save_Profile(Chosen_File(dialog));
 }
 P8_INTERNAL_FAILURE
 
@@ -274,7 +271,7 @@ try
     wxFileDialog dialog(this, Dialog_Title(item), wxEmptyString, Log_Default_Name,
                         m_language->Text(Text_Id::Filter_Logs) + "|*.txt", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() == wxID_OK)
-        Save_Log(dialog.GetPath());
+        Save_Log(Chosen_File(dialog));
 }
 P8_INTERNAL_FAILURE
 

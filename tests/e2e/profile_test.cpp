@@ -276,6 +276,47 @@ TEST_F(Profile_Test, NoProfileOpensWhileAnOperationRunsAndTheWriteKeepsItsClick)
     EXPECT_EQ(Shown().a, "222");
 }
 
+// The name the system gave is the name opened, also where it is not UTF-8 (a name made on a
+// system with another encoding): chosen in the real file dialog, dropped (the toolkit's own step
+// from a URI list, its bytes %-escaped, to names), and saved by it; a box names the file
+// readably.
+TEST_F(Profile_Test, AFileNameThatIsNotUtf8IsTheFileOpenedAndSaved)
+{
+    const fs::path path = files / "caf\xE9.json";
+    Write(path, Example_Profile);
+    {
+        File_Dialog_Answer answer(path);
+        Menu(ID_MENU_OPEN_PROFILE);
+        EXPECT_TRUE(answer.answered);
+    }
+    EXPECT_EQ(Shown(), (Fields{1, 2, 3, 0, "0001", "5", "999", "10", "50", "0001"}));
+
+    frame->m_tc_delay_a->SetValue("999");
+    wxFileDataObject data;
+    const std::string uris = "file://" + files.string() + "/caf%E9.json\r\n";
+    ASSERT_TRUE(data.SetData(uris.size() + 1, uris.c_str()));
+    ASSERT_EQ(data.GetFilenames().size(), 1u);
+    auto* target = dynamic_cast<wxFileDropTarget*>(frame->GetDropTarget());
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(target->OnDropFiles(10, 10, data.GetFilenames()));
+    EXPECT_TRUE(Wait_Until([this] { return Shown().a == "5"; }, 2000));
+
+    // Saved under that name. (GTK's save dialog makes its names from the text of its name
+    // field, UTF-8: such a name reaches the window only from an open or a drop.)
+    frame->m_tc_delay_a->SetValue("7");
+    ASSERT_TRUE(frame->Save_Profile(path.string()));
+    EXPECT_EQ(Names(files), std::set<std::string>{"caf\xE9.json"});
+    std::string saved = Example_Profile;
+    const std::string five = "\"delay_a\": 5";
+    saved.replace(saved.find(five), five.size(), "\"delay_a\": 7");
+    EXPECT_EQ(Content(path), saved);
+
+    Write(path, "[]");
+    EXPECT_EQ(Box_Of([&] { EXPECT_FALSE(frame->Open_Profile(path.string())); }).first,
+              wxString::FromUTF8(files.string() + "/caf\xEF\xBF\xBD.json is not a valid configuration file: "
+                                                  "not a JSON object (expected {\"input_polarity\": 0, ...})"));
+}
+
 // A file that is no valid profile, or whose values the window's checks refuse: one error box
 // naming the file, the key and what is wrong; every field as it was, the tree too.
 TEST_F(Profile_Test, ABadProfileIsRefusedWithItsKeyAndEveryFieldKept)
