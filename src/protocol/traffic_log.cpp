@@ -58,3 +58,27 @@ std::string Transmitted_Log_Body(const uint8_t* bytes, int count)
 {
     return Begins_With(bytes, count, "AT") ? Text_Body(bytes, count) : Hex_Log_Body(bytes, count);
 }
+
+std::string Log_Line_As_One_Line(const std::string& line)
+{
+    std::string one;
+    one.reserve(line.size());
+    bool broken = false; // a break was left out since the last text
+    for (const char c : line)
+    {
+        if (c == '\r' || c == '\n')
+        {
+            while (!one.empty() && one.back() == ' ')
+                one.pop_back();
+            broken = true;
+            continue;
+        }
+        if (broken && c == ' ')
+            continue;
+        if (broken && !one.empty())
+            one += ' ';
+        broken = false;
+        one += c;
+    }
+    return one;
+}

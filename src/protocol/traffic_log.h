@@ -20,3 +20,9 @@ std::string Transmitted_Log_Body(const uint8_t* bytes, int count);
 
 // " 4F 4B" for the bytes 4F 4B.
 std::string Hex_Log_Body(const uint8_t* bytes, int count);
+
+// A log line as one line of a text file or of the clipboard, where the log shows it on several
+// rows: each run of line breaks inside it (the CR LF of a reply's text), with the blanks around
+// it, becomes one blank; breaks at its start and end are left out. "14:03:27  RX << "
+// CR LF "OK" CR LF reads "14:03:27  RX << OK".
+std::string Log_Line_As_One_Line(const std::string& line);

@@ -253,11 +253,13 @@ public:
     // that cannot be written gets an error box with the reason, and its old content stays.
     bool Save_Profile(const wxString& path);
     bool Save_Profile(const std::string& file_name);
-    // Every line of the traffic log as shown, a text file of this system (UTF-8). An error box
-    // with the reason when it cannot be written.
+    // Every line of the traffic log as shown, a text file of this system (UTF-8), a line of
+    // the log one line of the file (a reply's own line breaks inside it become blanks). An
+    // error box with the reason when it cannot be written.
     bool Save_Log(const wxString& path);
     bool Save_Log(const std::string& file_name);
-    // The selected lines of the log, joined by line feeds; empty when none is selected.
+    // The selected lines of the log, each as one line, joined by line feeds; empty when none
+    // is selected.
     wxString Selected_Log_Text() const;
     // Puts Selected_Log_Text on the clipboard (nothing when none is selected).
     void Copy_Log_Selection();

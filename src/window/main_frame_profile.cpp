@@ -21,6 +21,7 @@
 #include "platform/replace_file.h"
 #include "profile/profile.h"
 #include "protocol/internal_failure.h"
+#include "protocol/traffic_log.h"
 #include "window/file_names.h"
 #include "window/frame_host.h"
 #include "window/language.h"
@@ -223,7 +224,7 @@ try
 {
     std::vector<std::string> lines;
     for (unsigned i = 0; i < m_lb_log->GetCount(); ++i)
-        lines.push_back(Utf8(m_lb_log->GetString(i)));
+        lines.push_back(Log_Line_As_One_Line(Utf8(m_lb_log->GetString(i))));
     std::string reason;
     if (!Replace_File(file_name, Text_File_Bytes(lines), &reason))
     {
@@ -289,7 +290,8 @@ wxString Main_Frame::Selected_Log_Text() const
     m_lb_log->GetSelections(selected);
     wxString text;
     for (size_t i = 0; i < selected.size(); ++i)
-        text += (i ? "\n" : "") + m_lb_log->GetString(static_cast<unsigned>(selected[i]));
+        text += (i ? "\n" : "") +
+                wxString::FromUTF8(Log_Line_As_One_Line(Utf8(m_lb_log->GetString(static_cast<unsigned>(selected[i])))));
     return text;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -541,23 +543,43 @@ TEST_F(Profile_Test, AFailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile)
 
 // ------------------------------------------------------------------------------- the log
 
-TEST_F(Profile_Test, SaveLogWritesEveryLineAsShownInUtf8)
+// The log of a real exchange, saved: a line of the log is a line of the file, stamped, with one
+// line end throughout (the reply's own CR LF, which the log shows on rows of their own, do not
+// break it), Chinese in UTF-8.
+TEST_F(Profile_Test, SaveLogWritesEveryLineOfTheLogAsOneLine)
 {
-    frame->List_Box_Update("Connect Module successful", true);
+    Click(ID_BTN_CONNECT);
+    ASSERT_TRUE(Wait_Idle(10000));
     frame->List_Box_Update(wxString::FromUTF8("连接模块成功"), false);
-    frame->List_Box_Update("last", false);
-    std::string expected;
-    for (unsigned i = 0; i < frame->m_lb_log->GetCount(); ++i)
-        expected += std::string(frame->m_lb_log->GetString(i).utf8_str()) + "\n";
-    ASSERT_NE(expected.find("  \xE8\xBF\x9E\xE6\x8E\xA5\xE6\xA8\xA1\xE5\x9D\x97\xE6\x88\x90\xE5\x8A\x9F\n"),
-              std::string::npos);
+    ASSERT_NE(std::string(frame->m_lb_log->GetString(1).utf8_str()).find("\r\nOK\r\n"), std::string::npos);
     const fs::path path = files / "log.txt";
     {
         File_Dialog_Answer answer(path);
         Menu(ID_MENU_SAVE_LOG);
         EXPECT_TRUE(answer.answered);
     }
-    EXPECT_EQ(Content(path), expected);
+    const std::string saved = Content(path);
+    EXPECT_EQ(saved.find('\r'), std::string::npos);
+    ASSERT_EQ(saved.back(), '\n');
+    std::vector<std::string> bodies;
+    std::istringstream lines(saved);
+    const std::regex stamped("[0-9]{2}:[0-9]{2}:[0-9]{2}  (.*)");
+    for (std::string line; std::getline(lines, line);)
+    {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, stamped)) << line;
+        bodies.push_back(match[1]);
+    }
+    EXPECT_EQ(bodies, (std::vector<std::string>{"TX >> AT", "RX << OK", "Connect Module successful",
+                                                "\xE8\xBF\x9E\xE6\x8E\xA5\xE6\xA8\xA1\xE5\x9D\x97\xE6\x88\x90\xE5\x8A\x9F"}));
+    EXPECT_EQ(bodies.size(), frame->m_lb_log->GetCount());
+
+    // Copied, the same lines.
+    frame->m_lb_log->DeselectAll();
+    frame->m_lb_log->SetSelection(0);
+    frame->m_lb_log->SetSelection(1);
+    const std::string copied(frame->Selected_Log_Text().utf8_str());
+    EXPECT_TRUE(std::regex_match(copied, std::regex("[0-9:]{8}  TX >> AT\n[0-9:]{8}  RX << OK"))) << copied;
 }
 
 // Lines the user selects are copied with Ctrl+C, joined by line feeds; new traffic leaves his

@@ -66,4 +66,25 @@ TEST(Traffic_Log, TransmittedLinesAndWhatIsNeverLogged)
     EXPECT_TRUE(Log_Transmitted_Bytes(one, 1));
     EXPECT_EQ(Transmitted_Log_Body(one, 1), " 01");
 }
+// Lines that the log shows on several rows (a reply's text keeps its CR LF) are one line each
+// in a file and on the clipboard.
+TEST(Traffic_Log, ALineWithTheTextsLineBreaksReadsAsOneLine)
+{
+    const struct
+    {
+        const char* shown;
+        const char* one_line;
+    } cases[] = {
+        {"14:03:27  RX << \r\nOK\r\n", "14:03:27  RX << OK"},
+        {"14:03:27  TX >> AT+PIN?\r\n", "14:03:27  TX >> AT+PIN?"},
+        {"14:03:27  RX << \r\n+PIN:1\r\n\r\nOK\r\n", "14:03:27  RX << +PIN:1 OK"},
+        {"a\rb\nc \n d", "a b c d"},
+        {"14:03:27  RX <<  0D 0A 4F 4B", "14:03:27  RX <<  0D 0A 4F 4B"}, // hexadecimal: as it is
+        {"14:03:27  \xE8\xBF\x9E\xE6\x8E\xA5", "14:03:27  \xE8\xBF\x9E\xE6\x8E\xA5"},
+        {"\r\n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Log_Line_As_One_Line(c.shown), c.one_line) << c.shown;
+}
 } // namespace
