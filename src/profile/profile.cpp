@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 #include "platform/replace_file.h"
 #include "profile/profile_json.h"
@@ -278,11 +277,18 @@ Profile_Read Read_Profile(const std::string& path, Profile* config, std::string*
     std::ifstream file(std::filesystem::u8path(path), std::ios::binary);
     if (!file)
         return Profile_Read::Unreadable;
-    std::ostringstream text;
-    text << file.rdbuf();
+    // One byte past the limit tells a file that is too large, without reading the rest.
+    std::string text(PROFILE_MAX_BYTES + 1, '\0');
+    file.read(&text[0], static_cast<std::streamsize>(text.size()));
     if (file.bad())
         return Profile_Read::Unreadable;
-    return Parse_Config_Json(text.str(), config, error, language) ? Profile_Read::Ok : Profile_Read::Invalid;
+    text.resize(static_cast<size_t>(file.gcount()));
+    if (text.size() > PROFILE_MAX_BYTES)
+    {
+        *error = Say(language, Text_Id::Profile_Larger_Than, {std::to_string(PROFILE_MAX_BYTES)});
+        return Profile_Read::Invalid;
+    }
+    return Parse_Config_Json(text, config, error, language) ? Profile_Read::Ok : Profile_Read::Invalid;
 }
 
 bool Write_Profile(const std::string& path, const Profile& config, std::string* error)

@@ -11,6 +11,7 @@
 // four-digit code text. No wxWidgets, and no JSON library in this header: the window does
 // not need one (profile/profile_json.h has the object for the command-line tool's output).
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -66,8 +67,13 @@ std::string Mode_Code_Text(int code);
 // The file's text: the object above on one line, its keys in that order, and a line feed.
 std::string Profile_Text(const Profile& config);
 
-// Reads the file (a UTF-8 path) into *config with Parse_Config_Json; *config is changed only
-// on Ok, *error set only for Invalid (Parse_Config_Json's reason). The caller still runs
+// The most a profile file may hold: a configuration is a few hundred bytes. A larger file (or
+// an endless one, such as a device) is refused once this much has been read.
+constexpr size_t PROFILE_MAX_BYTES = 64 * 1024;
+
+// Reads the file (a path as the system spells it; UTF-8 on Windows) into *config with
+// Parse_Config_Json; *config is changed only on Ok, *error set only for Invalid
+// (Parse_Config_Json's reason, or a file larger than PROFILE_MAX_BYTES). The caller still runs
 // Check_Config.
 enum class Profile_Read
 {

@@ -294,6 +294,10 @@ TEST_F(Cli_Test, BadConfigurationInputSendsNothing)
         {{"--in", Write_File("brackets.json", "{" + whole + ", \"delay_a\": [5}")}, "not a JSON object"},
         {{"--set", "delay_a=05"}, "key \"delay_a\" must be a whole number"},
         {{"--in", dir + "/none.json"}, "cannot read the file"},
+        // A configuration is a few hundred bytes: a larger file is not read to its end.
+        {{"--in", Write_File("padded.json", "{" + whole + ", \"delay_a\": 5}" + std::string(65536, ' '))},
+         "larger than 65536 bytes"},
+        {{"--in", "/dev/zero"}, "/dev/zero: larger than 65536 bytes"},
         {{"--set", "delay_a=1000"}, "The delay time A range is set incorrectly, the correct range (0-999)"},
         {{"--set", "loop_l=-1"}, "The range of cycle times L is set incorrectly"},
         {{"--set", "mode="}, "Selecting delay mode failed"},

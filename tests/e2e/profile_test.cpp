@@ -356,6 +356,7 @@ TEST_F(Profile_Test, ABadProfileIsRefusedWithItsKeyAndEveryFieldKept)
          "key \"mode\": Selecting delay mode failed, please select specific delay option"},
         {"empty_mode", with("\"0001\"", "\"\""),
          "key \"mode\": Selecting delay mode failed, please select specific delay option"},
+        {"too_large", good + std::string(65536, ' '), "larger than 65536 bytes (a configuration file holds a few hundred)"},
     };
     // Fields that differ from every case's values, the tree on a mode of its own.
     const fs::path start = files / "start.json";
