@@ -263,7 +263,10 @@ try
     auto* log_sizer = new wxStaticBoxSizer(wxVERTICAL, m_panel, m_language->group_log);
     m_lb_log = new wxListBox(log_sizer->GetStaticBox(), ID_LB_LOG, wxDefaultPosition,
                              wxSize(705, 70), 0, nullptr, wxLB_EXTENDED);
-    log_sizer->Add(m_lb_log, 1, wxEXPAND, 5);
+    // A pixel short of the group's right edge: GTK draws a group's children inside its frame
+    // line while the sizer gives them the group's whole width, which took the list's right
+    // edge a pixel out of the window.
+    log_sizer->Add(m_lb_log, 1, wxEXPAND | wxRIGHT, 1);
     panel_sizer->Add(log_sizer, 1, wxEXPAND, 5);
 
     m_panel->SetSizer(panel_sizer);

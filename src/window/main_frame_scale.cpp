@@ -19,8 +19,8 @@ namespace
 const wxSize Frame_Size(720, 710);
 const int Field_Widths[2] = {145, 225};
 // Room field 0 needs around the version: its borders and the text's margin (GTK's field is
-// drawn by wxWidgets). At 100 % the 145-pixel field is 2 pixels short of the 139-pixel
-// version and ends it in an ellipsis; that stays as it was.
+// drawn by wxWidgets). Under GTK at 100 % the 145-pixel field is 2 pixels short of the
+// 139-pixel version, which it would end in an ellipsis.
 constexpr int Version_Field_Margin = 8;
 } // namespace
 
@@ -33,9 +33,8 @@ try
 
     const wxSize frame_size = scale.Scaled(Frame_Size);
     int first = scale.Scaled(Field_Widths[0]);
-    // The version is not cut where the font grew more than the layout.
-    if (scale.Factor() > 1.0)
-        first = std::max(first, m_status_bar->GetTextExtent(Version_Label).x + Version_Field_Margin);
+    // The version is never cut: the field is as drawn where the text fits, wider where not.
+    first = std::max(first, m_status_bar->GetTextExtent(Version_Label).x + Version_Field_Margin);
     const int second = scale.Scaled(Field_Widths[1]);
     const int widths[3] = {first, second, frame_size.x - first - second};
     m_status_bar->SetStatusWidths(3, widths);

@@ -1,5 +1,6 @@
 #include "ui/layout_check.h"
 
+#include <functional>
 #include <sstream>
 #include <utility>
 
@@ -87,7 +88,31 @@ std::string Size_Text(const wxSize& size)
     out << size.x << "x" << size.y;
     return out.str();
 }
+
+std::string Size_Text(const wxPoint& point)
+{
+    std::ostringstream out;
+    out << point.x << "," << point.y;
+    return out.str();
+}
 } // namespace
+
+Grown_Fonts::Grown_Fonts(wxWindow* top)
+{
+    std::function<void(wxWindow*)> record = [&](wxWindow* window) {
+        m_fonts.emplace_back(window, window->GetFont());
+        for (wxWindow* child : window->GetChildren())
+            if (!child->IsTopLevel())
+                record(child);
+    };
+    record(top);
+}
+
+void Grown_Fonts::Grow(double factor)
+{
+    for (const auto& [window, font] : m_fonts)
+        window->SetFont(font.Scaled(static_cast<float>(factor)));
+}
 
 void PrintTo(const Named_Rect& r, std::ostream* out)
 {
@@ -165,6 +190,22 @@ std::vector<std::string> Cut_Texts(Main_Frame* f)
     return cut;
 }
 
+std::vector<std::string> Out_Of_Frame(Main_Frame* frame)
+{
+    std::vector<std::string> out;
+    const wxRect room(wxPoint(0, 0), frame->GetSize());
+    for (const auto& [name, control] : Controls(frame))
+    {
+        // Where it is drawn, on the screen: GTK draws a group box's children inside its frame
+        // line, which the box's client area does not say.
+        const wxRect at(control->GetScreenPosition() - frame->GetScreenPosition(), control->GetSize());
+        if (!room.Contains(at))
+            out.push_back(std::string(name) + " " + Size_Text(at.GetPosition()) + " " + Size_Text(at.GetSize()) +
+                          " out of " + Size_Text(room.GetSize()));
+    }
+    return out;
+}
+
 double Log_Share(Main_Frame* frame)
 {
     return static_cast<double>(frame->m_lb_log->GetSize().y) / frame->GetClientSize().y;
@@ -197,6 +238,7 @@ void Expect_Scaled_Layout(Main_Frame* frame, double share_at_100)
     bar->GetFieldRect(2, field);
     EXPECT_EQ(frame->m_gauge->GetRect(), field);
     EXPECT_EQ(Cut_Texts(frame), std::vector<std::string>());
+    EXPECT_EQ(Out_Of_Frame(frame), std::vector<std::string>());
     // The version whole, not ended in an ellipsis (as GTK's bar, drawn by wxWidgets, shows
     // it at 100 %; a native bar does not say).
     EXPECT_FALSE(bar->GetField(0).IsEllipsized());

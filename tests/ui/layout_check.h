@@ -5,8 +5,10 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <wx/font.h>
 #include <wx/gdicmn.h>
 
 class Main_Frame;
@@ -14,6 +16,22 @@ class wxWindow;
 
 namespace layout_check
 {
+// The fonts of a window and of everything in it, grown as a screen with larger text grows
+// them. A test that forces a scale without them meets texts of the size they were built with,
+// which fit whatever the layout does: only with the fonts grown can a cut text show.
+class Grown_Fonts
+{
+public:
+    // Records the fonts as they are now.
+    explicit Grown_Fonts(wxWindow* top);
+    // Every recorded font at `factor` times its size as recorded (1: as recorded, set on the
+    // window all the same).
+    void Grow(double factor);
+
+private:
+    std::vector<std::pair<wxWindow*, wxFont>> m_fonts;
+};
+
 // One rectangle of the layout: the frame ("frame", size only), its client area ("client"),
 // a control (by its member name, relative to the client area) or a status-bar field.
 struct Named_Rect
@@ -33,11 +51,16 @@ std::string As_Table(const std::vector<Named_Rect>& rects);
 // text fields and combo boxes.
 std::vector<std::string> Cut_Texts(Main_Frame* frame);
 
+// Controls that reach out of the window, each with where it is: a control that sticks out is
+// cut off where it does.
+std::vector<std::string> Out_Of_Frame(Main_Frame* frame);
+
 // Height of the traffic log against the height of the frame's client area.
 double Log_Share(Main_Frame* frame);
 
 // The window at its scale above 100 %: the window and its status-bar fields scaled (the
-// fields filling its width), no text cut (the version in the status bar neither), and the log's share of the window about what it is
+// fields filling its width), no text cut (the version in the status bar neither), no control
+// out of the window, and the log's share of the window about what it is
 // at 100 % (`share_at_100`, from the recorded layout; not checked when negative: a scale set
 // without the fonts growing with it leaves the log more room).
 void Expect_Scaled_Layout(Main_Frame* frame, double share_at_100);

@@ -102,9 +102,11 @@ TEST_F(Main_Window, ControlsHaveTheirIdentifiersAndInitialValues)
     EXPECT_TRUE(Same_Picture(frame->m_bmp_input->GetBitmap(), Coil_Off_Image));
 
     ASSERT_EQ(frame->m_status_bar->GetFieldsCount(), 3);
-    EXPECT_EQ(frame->m_status_bar->GetStatusWidth(0), 145);
+    // Field 0 as drawn (145) or as wide as the whole version needs; the fields fill the window.
+    EXPECT_GE(frame->m_status_bar->GetStatusWidth(0), 145);
+    EXPECT_FALSE(frame->m_status_bar->GetField(0).IsEllipsized());
     EXPECT_EQ(frame->m_status_bar->GetStatusWidth(1), 225);
-    EXPECT_EQ(frame->m_status_bar->GetStatusWidth(2), 350);
+    EXPECT_EQ(frame->m_status_bar->GetStatusWidth(0) + frame->m_status_bar->GetStatusWidth(2), 720 - 225);
     EXPECT_EQ(frame->m_status_bar->GetStatusText(0), "K3V7-1.0.1.20211217");
     EXPECT_EQ(frame->m_status_bar->GetStatusText(1), "");
     EXPECT_EQ(frame->m_gauge->GetRange(), 100);

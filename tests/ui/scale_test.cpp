@@ -6,6 +6,7 @@
 #include <utility>
 #include <string>
 
+#include <gtk/gtk.h>
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -34,7 +35,8 @@ double Text_Scale()
 }
 
 // The layout at 100 % as it was before it followed the screen, recorded under Xvfb at 96 DPI:
-// at 100 % it must not move by a pixel.
+// at 100 % it must not move by a pixel. (Since recorded: the log a pixel narrower, its right
+// edge inside the window; status-bar field 0 two pixels wider, the version whole.)
 const std::vector<Named_Rect> English_At_100 = {
         {"frame", {0, 0, 720, 710}},
         {"client", {0, 0, 720, 663}},
@@ -76,12 +78,12 @@ const std::vector<Named_Rect> English_At_100 = {
         {"m_btn_quick_firmware", {131, 462, 100, 40}},
         {"m_btn_custom_firmware", {241, 462, 100, 40}},
         {"m_tree_modes", {360, 0, 360, 506}},
-        {"m_lb_log", {1, 524, 720, 140}},
+        {"m_lb_log", {1, 524, 719, 140}},
         {"m_status_bar", {0, 663, 720, 22}},
-        {"m_gauge", {372, 665, 346, 18}},
-        {"field 0", {2, 2, 141, 18}},
-        {"field 1", {147, 2, 221, 18}},
-        {"field 2", {372, 2, 346, 18}},
+        {"m_gauge", {374, 665, 344, 18}},
+        {"field 0", {2, 2, 143, 18}},
+        {"field 1", {149, 2, 221, 18}},
+        {"field 2", {374, 2, 344, 18}},
 };
 const std::vector<Named_Rect> Chinese_At_100 = {
         {"frame", {0, 0, 720, 710}},
@@ -124,12 +126,12 @@ const std::vector<Named_Rect> Chinese_At_100 = {
         {"m_btn_quick_firmware", {131, 462, 100, 40}},
         {"m_btn_custom_firmware", {241, 462, 100, 40}},
         {"m_tree_modes", {360, 0, 360, 506}},
-        {"m_lb_log", {1, 524, 720, 139}},
+        {"m_lb_log", {1, 524, 719, 139}},
         {"m_status_bar", {0, 662, 720, 22}},
-        {"m_gauge", {372, 664, 346, 18}},
-        {"field 0", {2, 2, 141, 18}},
-        {"field 1", {147, 2, 221, 18}},
-        {"field 2", {372, 2, 346, 18}},
+        {"m_gauge", {374, 664, 344, 18}},
+        {"field 0", {2, 2, 143, 18}},
+        {"field 1", {149, 2, 221, 18}},
+        {"field 2", {374, 2, 344, 18}},
 };
 
 struct Language_Case
@@ -152,6 +154,7 @@ TEST_P(Scale_Test, LayoutFollowsTheTextScale)
         const auto layout = layout_check::Layout_Of(frame);
         EXPECT_EQ(layout, *GetParam().at_100) << layout_check::As_Table(layout);
         EXPECT_EQ(layout_check::Cut_Texts(frame), std::vector<std::string>());
+        EXPECT_EQ(layout_check::Out_Of_Frame(frame), std::vector<std::string>());
         return;
     }
     // The text grows a little more or less than the scale asked (hinting).
@@ -159,32 +162,50 @@ TEST_P(Scale_Test, LayoutFollowsTheTextScale)
     layout_check::Expect_Scaled_Layout(frame, layout_check::Log_Share(*GetParam().at_100));
 }
 
-// As when the window moves between screens: the sizes follow the scale each time, and back at
-// 100 % the layout is the recorded one again (nothing drifts on the way).
+// A layout without the radio buttons' heights: once fonts are set on them, GTK gives them 21 or
+// 22 pixels as it settles (from run to run, whatever the layout did before). Everything else
+// must match to the pixel.
+std::vector<Named_Rect> Without_Radio_Heights(std::vector<Named_Rect> layout)
+{
+    for (Named_Rect& r : layout)
+        if (r.name == "m_rb_usb" || r.name == "m_rb_ttl")
+            r.rect.height = 0;
+    return layout;
+}
+
+// As when the window moves between screens: the sizes follow the scale each time, the fonts
+// growing with it as on such a screen, and back at 100 % the layout is the one it started
+// with again (nothing drifts on the way).
 TEST_P(Scale_Test, RescalingBackAndForthDoesNotDrift)
 {
     if (Text_Scale() != 1.0)
         GTEST_SKIP() << "the layout at 100 % is recorded for GDK_DPI_SCALE=1 only";
+    const auto start = layout_check::Layout_Of(frame);
+    layout_check::Grown_Fonts fonts(frame);
     for (const double factor : {1.5, 2.0, 1.25, 1.0})
     {
         SCOPED_TRACE(factor);
+        fonts.Grow(factor);
         frame->Apply_Scale(factor);
         ui_test::Process_Events(100);
         if (factor > 1.0)
             layout_check::Expect_Scaled_Layout(frame, -1);
     }
     const auto layout = layout_check::Layout_Of(frame);
-    EXPECT_EQ(layout, *GetParam().at_100) << layout_check::As_Table(layout);
+    EXPECT_EQ(Without_Radio_Heights(layout), Without_Radio_Heights(start)) << layout_check::As_Table(layout);
     EXPECT_TRUE(ui_test::Same_Picture(frame->m_bmp_output->GetBitmapLabel(), Coil_Off_Image));
 
-    // The screen's own event: the window takes the scale of the screen it is on again.
+    // The screen's own event: the window takes the scale of the screen it is on again (the
+    // screen's fonts come first).
+    fonts.Grow(1.5);
     frame->Apply_Scale(1.5);
+    fonts.Grow(1.0);
     wxDPIChangedEvent moved(wxSize(144, 144), wxSize(96, 96));
     moved.SetEventObject(frame);
     frame->GetEventHandler()->ProcessEvent(moved);
     ui_test::Process_Events(100);
     EXPECT_EQ(frame->m_scale_factor, 1.0);
-    EXPECT_EQ(layout_check::Layout_Of(frame), *GetParam().at_100);
+    EXPECT_EQ(Without_Radio_Heights(layout_check::Layout_Of(frame)), Without_Radio_Heights(start));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Scale_Test,
@@ -284,9 +305,12 @@ TEST_F(Scaled_Dialogs, CustomFirmwareDialogOpensAtTheWindowsScaleOfTheMoment)
 {
     frame->m_cbb_serial->SetValue("COM7");
     const double screen_factor = Layout_Scale::For(frame).Factor();
+    layout_check::Grown_Fonts fonts(frame->m_custom_firm_dialog);
     for (const double factor : {1.75, 1.0, 1.5})
     {
         SCOPED_TRACE(factor);
+        // As a screen of that scale would have them.
+        fonts.Grow(factor / screen_factor);
         frame->Apply_Scale(factor);
         ui_test::Process_Events(50);
         const Layout_Scale scale(frame->m_scale_factor);
@@ -337,6 +361,7 @@ TEST_F(Scaled_Dialogs, IntroductionFollowsTheScale)
     const Layout_Scale scale(frame->m_scale_factor);
     const wxPoint expected = frame->GetPosition() + scale.Scaled(wxPoint(160, 195));
     int looked = 0;
+    int wrapped = 0;
     wxTEST_DIALOG(
         {
             wxCommandEvent event(wxEVT_MENU, ID_MENU_INTRO);
@@ -354,14 +379,29 @@ TEST_F(Scaled_Dialogs, IntroductionFollowsTheScale)
                         EXPECT_EQ(logo->GetBitmap().GetSize(), scale.Scaled(wxSize(120, 120)));
                         EXPECT_GE(logo->GetSize().x, logo->GetBitmap().GetWidth());
                     }
-                    // The website's label (the paragraph wraps).
-                    else if (auto* label = dynamic_cast<wxStaticText*>(child); label && label->GetLabel().length() < 20)
-                        Expect_Text_Fits(label);
+                    else if (auto* label = dynamic_cast<wxStaticText*>(child))
+                    {
+                        // A text wider than its label (the introduction's paragraph, the one
+                        // text that wraps): the height GTK's own wrapping needs at the label's
+                        // width. Any other: its text on its lines.
+                        GtkWidget* widget = static_cast<GtkWidget*>(label->GetHandle());
+                        if (label->GetTextExtent(label->GetLabel()).x > label->GetSize().x)
+                        {
+                            ASSERT_TRUE(GTK_IS_LABEL(widget) && gtk_label_get_line_wrap(GTK_LABEL(widget)));
+                            ++wrapped;
+                            int minimum = 0, natural = 0;
+                            gtk_widget_get_preferred_height_for_width(widget, label->GetSize().x, &minimum, &natural);
+                            EXPECT_LE(natural, label->GetSize().y) << label->GetLabel();
+                        }
+                        else
+                            Expect_Text_Fits(label);
+                    }
                     visit(child);
                 }
             };
             visit(dialog);
         }));
     EXPECT_EQ(looked, 1);
+    EXPECT_EQ(wrapped, 1);
 }
 } // namespace

@@ -31,7 +31,8 @@ void Process_Events(int milliseconds)
     } while (std::chrono::steady_clock::now() < end);
 }
 
-// The layout at 96 DPI as it was before it followed the screen, recorded under Wine.
+// The layout at 96 DPI as it was before it followed the screen, recorded under Wine. (Since
+// recorded: the log a pixel narrower, as under GTK, where its right edge left the window.)
 const std::vector<Named_Rect> English_At_96 = {
     {"frame", {0, 0, 720, 710}},
     {"client", {0, 0, 714, 645}},
@@ -73,7 +74,7 @@ const std::vector<Named_Rect> English_At_96 = {
     {"m_btn_quick_firmware", {128, 465, 100, 40}},
     {"m_btn_custom_firmware", {238, 465, 100, 40}},
     {"m_tree_modes", {359, 2, 357, 515}},
-    {"m_lb_log", {7, 532, 704, 110}},
+    {"m_lb_log", {7, 532, 703, 110}},
     {"m_status_bar", {0, 645, 714, 21}},
     {"m_gauge", {390, 649, 378, 15}},
     {"field 0", {0, 4, 153, 15}},
@@ -121,7 +122,7 @@ const std::vector<Named_Rect> Chinese_At_96 = {
     {"m_btn_quick_firmware", {128, 465, 100, 40}},
     {"m_btn_custom_firmware", {238, 465, 100, 40}},
     {"m_tree_modes", {359, 2, 357, 515}},
-    {"m_lb_log", {7, 532, 704, 110}},
+    {"m_lb_log", {7, 532, 703, 110}},
     {"m_status_bar", {0, 645, 714, 21}},
     {"m_gauge", {390, 649, 378, 15}},
     {"field 0", {0, 4, 153, 15}},
@@ -162,6 +163,7 @@ TEST_F(Scale_Win, LayoutFollowsTheScreenDpi)
     {
         const auto layout = layout_check::Layout_Of(frame);
         EXPECT_EQ(layout, *at_96) << layout_check::As_Table(layout);
+        EXPECT_EQ(layout_check::Out_Of_Frame(frame), std::vector<std::string>());
         return;
     }
     // Wine's Tahoma is narrower than the font the layout was drawn with: the DPI alone counts.
@@ -175,10 +177,12 @@ TEST_F(Scale_Win, RescalingBackAndForthDoesNotDrift)
 {
     const double start = frame->m_scale_factor;
     const auto before = layout_check::Layout_Of(frame);
+    layout_check::Grown_Fonts fonts(frame);
     // Larger only as far as the screen holds the window: Wine keeps a window within it.
     for (const double factor : {start * 1.25, start, start * 1.25, start})
     {
         SCOPED_TRACE(factor);
+        fonts.Grow(factor / start);
         frame->Apply_Scale(factor);
         Process_Events(100);
         if (factor != start)
@@ -187,8 +191,11 @@ TEST_F(Scale_Win, RescalingBackAndForthDoesNotDrift)
     const auto after = layout_check::Layout_Of(frame);
     EXPECT_EQ(after, before) << layout_check::As_Table(after);
 
-    // The screen's own event: the window takes the scale of the screen it is on again.
+    // The screen's own event: the window takes the scale of the screen it is on again (the
+    // screen's fonts come first).
+    fonts.Grow(1.25);
     frame->Apply_Scale(start * 1.25);
+    fonts.Grow(1.0);
     wxDPIChangedEvent moved(frame->GetDPI() * 5 / 4, frame->GetDPI());
     moved.SetEventObject(frame);
     frame->GetEventHandler()->ProcessEvent(moved);
