@@ -209,7 +209,7 @@ int Check_Config(const Profile& config, std::string* message, Language_Id langua
         {
             *key = c.key;
             *message = Say(language, Text_Id::Cli_Must_Be_Zero_To, {c.key, std::to_string(c.highest)});
-            return -14;
+            return Code(Result::Choice_Range);
         }
     return 0;
 }

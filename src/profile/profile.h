@@ -47,8 +47,9 @@ bool Apply_Config_Setting(const std::string& setting, Profile* config, std::stri
 
 // The window's checks in the window's order, plus the ranges the window's lists impose and a
 // mode that is in the catalogue: 0 when the configuration may be written; otherwise a result
-// code (-14 for a list value the window could not hold) and, in *message, the text to show (the
-// window's own for the checks it makes). *key, when given, names the key that failed.
+// code (Result::Choice_Range for a list value the window could not hold) and, in *message, the
+// text to show (the window's own for the checks it makes). *key, when given, names the key
+// that failed.
 int Check_Config(const Profile& config, std::string* message, Language_Id language, std::string* key = nullptr);
 
 // The parameters to merge into the module's configuration (after Check_Config passed).

@@ -1,5 +1,6 @@
 #include "protocol/results.h"
 
+#include <iterator>
 #include <string>
 
 namespace
@@ -18,6 +19,11 @@ const Result_Row* Result_Info(int32_t code)
         if (Code(row.result) == code)
             return &row;
     return nullptr;
+}
+
+std::vector<Result_Row> All_Results()
+{
+    return std::vector<Result_Row>(std::begin(Rows), std::end(Rows));
 }
 
 bool Is_Success_Result(int32_t code)

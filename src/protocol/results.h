@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "protocol/texts.h"
 
@@ -59,6 +60,8 @@ struct Result_Row
 
 // The row of a code; null for a code no operation gives.
 const Result_Row* Result_Info(int32_t code);
+// Every row, in the table's order.
+std::vector<Result_Row> All_Results();
 
 // Only a success is success: a status that was the last word before an operation ended
 // inside is not.
