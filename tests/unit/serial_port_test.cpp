@@ -427,8 +427,10 @@ TEST_F(Serial_Port_Test, Receive_Returns_The_Whole_Reply_After_200_Ms_Of_Silence
     pty.Write("\r\n+PIN:");
     std::thread second_part([&] {
         std::this_thread::sleep_for(milliseconds(50));
-        pty.Write("1\r\n");
+        // Stamped before the write: a thread descheduled between the two could only make the
+        // gap measured below longer, never shorter than the silence the port waited.
         last_write_ns = Clock::now().time_since_epoch().count();
+        pty.Write("1\r\n");
     });
     std::vector<uint8_t> buffer(256);
     const int count = Receive_First(port, buffer);
