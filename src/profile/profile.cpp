@@ -60,6 +60,20 @@ bool Whole_Number(const Json& value, int* number)
     return true;
 }
 
+// The key of a field the window's checks look at.
+const char* Key_Of(Config_Field field)
+{
+    switch (field)
+    {
+    case Config_Field::Delay_A: return "delay_a";
+    case Config_Field::Delay_C: return "delay_c";
+    case Config_Field::Loop_L: return "loop_l";
+    case Config_Field::Clock_Calibration: return "clock_calibration";
+    case Config_Field::Delay_Mode: break;
+    }
+    return "mode";
+}
+
 bool Known_Mode(const std::string& code)
 {
     for (int i = 0; i < Delay_Mode_Count(); ++i)
@@ -181,9 +195,7 @@ int Check_Config(const Profile& config, std::string* message, Language_Id langua
                                          config.mode);
     if (check)
     {
-        // Checks 1..9 in pairs, one pair a field: delay A, delay C, loop L, clock, mode.
-        static const char* const check_keys[] = {"delay_a", "delay_c", "loop_l", "clock_calibration", "mode"};
-        *key = check_keys[(check - 1) / 2 % 5];
+        *key = Key_Of(Field_Of_Check(check));
         *message = Result_Text(Code(Check_Failure(check)), language);
         return Code(Check_Failure(check));
     }
@@ -200,8 +212,8 @@ int Check_Config(const Profile& config, std::string* message, Language_Id langua
         const char* key;
         int value;
         int highest;
-    } choices[] = {{"input_polarity", config.input_polarity, 3},
-                   {"output_polarity", config.output_polarity, 3},
+    } choices[] = {{"input_polarity", config.input_polarity, CONFIG_POLARITY_MAX},
+                   {"output_polarity", config.output_polarity, CONFIG_POLARITY_MAX},
                    {"time_base_a", config.time_base_a, CONFIG_TIME_BASE_MAX},
                    {"time_base_c", config.time_base_c, CONFIG_TIME_BASE_MAX}};
     for (const auto& c : choices)

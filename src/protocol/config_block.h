@@ -32,8 +32,11 @@ constexpr int CONFIG_KEPT_LAST = 17;
 constexpr int CONFIG_CRC_HIGH = 18;
 constexpr int CONFIG_CRC_LOW = 19;
 
-// Largest time-base index that names a choice ("10 h").
+// Largest time-base index that names a choice ("10 h"): the window's list of time bases holds
+// CONFIG_TIME_BASE_MAX + 1 choices.
 constexpr int CONFIG_TIME_BASE_MAX = 7;
+// Largest polarity index, input and output alike: each list holds CONFIG_POLARITY_MAX + 1.
+constexpr int CONFIG_POLARITY_MAX = 3;
 
 using Config_Block = std::array<uint8_t, CONFIG_BLOCK_SIZE>;
 

@@ -24,7 +24,7 @@ struct Field_Rule
     int maximum;
 };
 
-// A, C, L, clock calibration, delay mode: the order is the order of the checks.
+// A, C, L, clock calibration, delay mode: the order of Config_Field, the order of the checks.
 constexpr Field_Rule Field_Rules[] = {
     {true, 0, 999},
     {true, 0, 999},
@@ -68,10 +68,16 @@ int Config_Text_Value(const std::string& text)
     return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
 }
 
+Config_Field Field_Of_Check(int check)
+{
+    return static_cast<Config_Field>((check - 1) / 2);
+}
+
 int Check_Config_Texts(const std::string& delay_a, const std::string& delay_c,
                        const std::string& loop_l, const std::string& clock_calibration,
                        const std::string& delay_mode)
 {
+    // In the order of Config_Field.
     const std::string* const texts[FIELD_COUNT] = {&delay_a, &delay_c, &loop_l, &clock_calibration,
                                                    &delay_mode};
     for (int k = 0; k < FIELD_COUNT; ++k)

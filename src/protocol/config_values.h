@@ -13,6 +13,20 @@
 // digits is still out of every range instead of wrapping into one.
 int Config_Text_Value(const std::string& text);
 
+// The fields the checks look at, in the order of the checks: checks 2k + 1 and 2k + 2 are
+// about field k.
+enum class Config_Field
+{
+    Delay_A,
+    Delay_C,
+    Loop_L,
+    Clock_Calibration,
+    Delay_Mode,
+};
+
+// The field a failed check (1 to 9) is about.
+Config_Field Field_Of_Check(int check);
+
 // The checks of the configuration fields, in the order in which they run; the first that
 // fails decides. 0 when all pass, otherwise the number of the failed check:
 //   1 A empty        2 A outside 0..999

@@ -121,12 +121,12 @@ try
         m_texts[i] = wxString::FromUTF8(::Text(static_cast<Text_Id>(i), language));
     for (const Field& field : Fields)
         this->*field.member = Text(field.text);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i <= CONFIG_POLARITY_MAX; ++i)
     {
         input_polarity_choices[i] = Text(Nth(Text_Id::Input_Polarity_0, i));
         output_polarity_choices[i] = Text(Nth(Text_Id::Output_Polarity_0, i));
     }
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i <= CONFIG_TIME_BASE_MAX; ++i)
         time_base_choices[i] = Text(Nth(Text_Id::Time_Base_0, i));
     for (int i = 0; i < Delay_Mode_Count(); ++i)
         mode_texts[i] = wxString::FromUTF8(Delay_Mode_Text(i, language));

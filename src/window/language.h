@@ -5,6 +5,7 @@
 
 #include <wx/string.h>
 
+#include "protocol/config_block.h"
 #include "protocol/texts.h"
 
 class Language
@@ -78,9 +79,9 @@ public:
     // The delay-mode catalogue: five group captions, then the captions and
     // descriptions of the tree items in catalogue order.
     wxString mode_texts[122];
-    wxString input_polarity_choices[4];
-    wxString output_polarity_choices[4];
-    wxString time_base_choices[8];
+    wxString input_polarity_choices[CONFIG_POLARITY_MAX + 1];
+    wxString output_polarity_choices[CONFIG_POLARITY_MAX + 1];
+    wxString time_base_choices[CONFIG_TIME_BASE_MAX + 1];
     wxString status_restarting_port;
     wxString status_port_restarted;
     wxString status_verifying_model;

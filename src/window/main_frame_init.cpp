@@ -21,6 +21,7 @@
 #include <wx/treectrl.h>
 #include <wx/valtext.h>
 
+#include "profile/profile.h"
 #include "protocol/internal_failure.h"
 #include "window/custom_firm_dialog.h"
 #include "window/pictures.h"
@@ -123,7 +124,7 @@ try
         return new wxComboBox(configs, id, "Combo!", wxDefaultPosition, wxSize(width, 25), 0,
                               nullptr, wxCB_READONLY);
     };
-    auto number_field = [configs, &digits](int id, const char* value, int width, int max_length) {
+    auto number_field = [configs, &digits](int id, const wxString& value, int width, int max_length) {
         auto* tc = new wxTextCtrl(configs, id, value, wxDefaultPosition, wxSize(width, 25), 0, digits);
         if (max_length > 0)
             tc->SetMaxLength(max_length);
@@ -140,20 +141,24 @@ try
     m_st_output_polarity = label(m_language->label_output_polarity, wxST_ELLIPSIZE_END);
     m_cbb_output_polarity = choice_box(ID_CBB_OUTPUT_POLARITY, 260);
     m_st_delay_mode = label(m_language->label_delay_mode);
-    m_tc_delay_mode = number_field(ID_TC_DELAY_MODE, "1000", 230, 0);
+    // The fields as a fresh window shows them: a profile's defaults, which the command-line
+    // tool's --set starts from too.
+    const Profile fresh;
+    m_tc_delay_mode = number_field(ID_TC_DELAY_MODE, wxString::FromUTF8(fresh.mode), 230, 0);
     m_st_delay_a = label(m_language->label_delay_a);
     m_cbb_time_base_a = choice_box(ID_CBB_TIME_BASE_A, 110);
-    m_tc_delay_a = number_field(ID_TC_DELAY_A, "10", 60, 3);
+    m_tc_delay_a = number_field(ID_TC_DELAY_A, wxString::Format("%d", fresh.delay_a), 60, 3);
     m_st_range_a = range_hint(" ( 0 - 999 ) ");
     m_st_delay_c = label(m_language->label_delay_c);
     m_cbb_time_base_c = choice_box(ID_CBB_TIME_BASE_C, 110);
-    m_tc_delay_c = number_field(ID_TC_DELAY_C, "5", 60, 3);
+    m_tc_delay_c = number_field(ID_TC_DELAY_C, wxString::Format("%d", fresh.delay_c), 60, 3);
     m_st_range_c = range_hint(" ( 0 - 999 ) ");
     m_st_loop_l = label(m_language->label_loop_l);
-    m_tc_loop_l = number_field(ID_TC_LOOP_L, "0", 80, 4);
+    m_tc_loop_l = number_field(ID_TC_LOOP_L, wxString::Format("%d", fresh.loop_l), 80, 4);
     m_st_range_l = range_hint(" ( 0 - 9999 ) ");
     m_st_clock_calibration = label(m_language->label_clock_calibration, wxST_ELLIPSIZE_END);
-    m_tc_clock_calibration = number_field(ID_TC_CLOCK_CALIBRATION, "50", 80, 3);
+    m_tc_clock_calibration =
+        number_field(ID_TC_CLOCK_CALIBRATION, wxString::Format("%d", fresh.clock_calibration), 80, 3);
     m_st_range_clock = range_hint(" ( 0 - 100 ) ");
     const wxSize config_button(110, 35);
     m_btn_connect = new wxButton(configs, ID_BTN_CONNECT, m_language->button_connect,
@@ -298,10 +303,11 @@ try
         box->Set(count, choices);
         box->SetSelection(selected);
     };
-    fill(m_cbb_input_polarity, m_language->input_polarity_choices, 4, 0);
-    fill(m_cbb_output_polarity, m_language->output_polarity_choices, 4, 0);
-    fill(m_cbb_time_base_a, m_language->time_base_choices, 8, 2);
-    fill(m_cbb_time_base_c, m_language->time_base_choices, 8, 2);
+    const Profile fresh;
+    fill(m_cbb_input_polarity, m_language->input_polarity_choices, CONFIG_POLARITY_MAX + 1, fresh.input_polarity);
+    fill(m_cbb_output_polarity, m_language->output_polarity_choices, CONFIG_POLARITY_MAX + 1, fresh.output_polarity);
+    fill(m_cbb_time_base_a, m_language->time_base_choices, CONFIG_TIME_BASE_MAX + 1, fresh.time_base_a);
+    fill(m_cbb_time_base_c, m_language->time_base_choices, CONFIG_TIME_BASE_MAX + 1, fresh.time_base_c);
 
     m_tc_delay_mode->SetEditable(false);
     m_baud_rate = USB_BAUD_RATE;

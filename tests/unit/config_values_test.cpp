@@ -76,6 +76,37 @@ Macro_Input Defaults()
     return in;
 }
 
+// A failed check names the field whose text failed it: both checks of each field, found by
+// breaking that field alone.
+TEST(Check_Config_Texts, EachFailedCheckNamesItsField)
+{
+    const struct
+    {
+        Config_Field field;
+        int empty_check;
+        const char* out_of_range; // none for the mode, which is only checked for being empty
+    } cases[] = {
+        {Config_Field::Delay_A, 1, "1000"},
+        {Config_Field::Delay_C, 3, "1000"},
+        {Config_Field::Loop_L, 5, "10000"},
+        {Config_Field::Clock_Calibration, 7, "101"},
+        {Config_Field::Delay_Mode, 9, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        for (const char* text : {"", c.out_of_range})
+        {
+            if (!text)
+                continue;
+            std::string fields[] = {"10", "5", "0", "50", "1000"};
+            fields[static_cast<int>(c.field)] = text;
+            const int check = Check_Config_Texts(fields[0], fields[1], fields[2], fields[3], fields[4]);
+            EXPECT_EQ(check, c.empty_check + (*text ? 1 : 0)) << c.empty_check;
+            EXPECT_EQ(Field_Of_Check(check), c.field) << check;
+        }
+    }
+}
+
 TEST(Macro_Lines, FormatsTheFiveParametersInModuleNotation)
 {
     EXPECT_EQ(Macro_Lines(Defaults()), (std::array<std::string, MACRO_LINE_COUNT>{
