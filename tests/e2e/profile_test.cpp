@@ -212,12 +212,15 @@ TEST_F(Profile_Test, OpenFillsEveryFieldAndTheTreeAndSendsNothing)
     Write(other, "\xEF\xBB\xBF{\"clock_calibration\": 100, \"loop_l\": 9999, \"delay_c\": 0, \"time_base_c\": 7, "
                  "\"delay_a\": 0, \"time_base_a\": 0, \"mode\": \"4301\", \"output_polarity\": 3, "
                  "\"input_polarity\": 0}");
+    // What a drop brings, a URI list, as the toolkit turns it into names (a blank escaped).
+    const fs::path spaced = files / "other profile.json";
+    fs::rename(other, spaced);
+    wxFileDataObject data;
+    const std::string uris = "file://" + files.string() + "/other%20profile.json\r\nfile://" + path.string() + "\r\n";
+    ASSERT_TRUE(data.SetData(uris.size() + 1, uris.c_str()));
     auto* target = dynamic_cast<wxFileDropTarget*>(frame->GetDropTarget());
     ASSERT_NE(target, nullptr);
-    wxArrayString dropped;
-    dropped.Add(other.string());
-    dropped.Add(path.string());
-    EXPECT_TRUE(target->OnDropFiles(10, 10, dropped));
+    EXPECT_TRUE(target->OnDropFiles(10, 10, data.GetFilenames()));
     Wait_Until([this] { return Shown().mode == "4301"; }, 2000);
     EXPECT_EQ(Shown(), (Fields{0, 3, 0, 7, "4301", "0", "0", "9999", "100", "4301"}));
 
