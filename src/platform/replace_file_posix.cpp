@@ -94,8 +94,10 @@ Target Follow_Links(const std::string& path)
             return Refused(EACCES);
         char link[PATH_MAX];
         const ssize_t length = readlink(name.c_str(), link, sizeof link);
-        if (length <= 0 || length >= static_cast<ssize_t>(sizeof link))
-            return Refused(length < 0 ? errno : ENAMETOOLONG);
+        if (length < 0)
+            return Refused(errno);
+        if (length == 0 || length >= static_cast<ssize_t>(sizeof link))
+            return Refused(length == 0 ? ENOENT : ENAMETOOLONG);
         const std::string leads_to(link, static_cast<size_t>(length));
         name = leads_to[0] == '/' ? leads_to : Folder_Of(name) + "/" + leads_to;
     }

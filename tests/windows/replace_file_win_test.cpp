@@ -70,7 +70,9 @@ TEST_F(Replace_File_Win_Test, ANamedPipeGetsTheBytesItsReaderReads)
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
     std::string taken;
     std::thread reader([&] {
-        if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED)
+        // Connected already, or even gone again (what it wrote is still there to read).
+        if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED &&
+            GetLastError() != ERROR_NO_DATA)
             return;
         char buffer[256];
         DWORD read = 0;
