@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -50,7 +51,7 @@ protected:
 
 TEST_F(Replace_File_Win_Test, TheNullDeviceIsWrittenThroughAndNothingIsMade)
 {
-    for (const std::string name : {"NUL", "nul", "\\\\.\\NUL", (folder / "NUL").u8string()})
+    for (const std::string& name : std::vector<std::string>{"NUL", "nul", "\\\\.\\NUL", (folder / "NUL").u8string()})
     {
         std::string reason;
         EXPECT_TRUE(Can_Replace_File(name, &reason)) << name << ": " << reason;
@@ -118,7 +119,7 @@ TEST_F(Replace_File_Win_Test, AFolderAndAReadOnlyFileAreRefusedBeforeAnythingIsM
 TEST_F(Replace_File_Win_Test, ARecordIsAFileOnADiskOnly)
 {
     fs::create_directory(folder / "taken");
-    for (const std::string name : {"NUL", "CON", "\\\\.\\NUL", (folder / "taken").u8string()})
+    for (const std::string& name : std::vector<std::string>{"NUL", "CON", "\\\\.\\NUL", (folder / "taken").u8string()})
     {
         Record_File record;
         EXPECT_EQ(record.Open(name), Record_File::Opened::Not_A_File) << name;
