@@ -5,8 +5,6 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +23,7 @@
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "platform/record_file.h"
+#include "platform/replace_file.h"
 #include "port/port_diagnosis.h"
 #include "port/port_path.h"
 #include "port/port_probe.h"
@@ -34,8 +33,6 @@
 
 namespace
 {
-namespace fs = std::filesystem;
-
 // After the options and commands in --help.
 const char* const Help_Footer =
     "keys of --set and of the JSON file: input_polarity output_polarity mode time_base_a delay_a\n"
@@ -532,32 +529,17 @@ void Cli::Print_Config(const Profile& c)
                 c.delay_c, c.loop_l, c.clock_calibration);
 }
 
-// Whether the file can be written, tried before the module is touched: the same open as the
-// save (appending, so an existing file keeps its content until then). A file this test made
-// is removed again, so a read that fails leaves nothing behind.
-bool Can_Write_File(const fs::path& path)
-{
-    std::error_code ignored;
-    const bool existed = fs::exists(path, ignored);
-    bool writable = false;
-    {
-        std::ofstream file(path, std::ios::binary | std::ios::app);
-        writable = file.is_open();
-    }
-    if (writable && !existed)
-        fs::remove(path, ignored);
-    return writable;
-}
-
 int Cli::Read_Config()
 {
     // The long operation: it draws a progress bar.
     Make_Host(true);
     if (m_args.ttl)
         return Usage_Error(Say(Text_Id::Cli_The_Configuration_Is_Read_And_Written));
-    const fs::path out_file = fs::u8path(m_args.out_file);
-    if (!m_args.out_file.empty() && !Can_Write_File(out_file))
-        return Usage_Error(Say(Text_Id::Cli_Cannot_Write_The_File) + m_args.out_file, false);
+    // Tried before the module is touched, as the save will do it, leaving nothing behind: a
+    // read that fails, or a file that cannot be saved, leaves everything as it was.
+    std::string reason;
+    if (!m_args.out_file.empty() && !Can_Replace_File(m_args.out_file, &reason))
+        return Usage_Error(Say(Text_Id::Cli_Cannot_Write_The_File) + m_args.out_file + ": " + reason, false);
     const int32_t code = Run_On_Port(START_READ_CONFIGS);
     if (code != Code(Result::Read_Configs_Ok) || !m_host->Has_Config())
         return Finish(code);
@@ -572,7 +554,6 @@ int Cli::Read_Config()
         return Exit_Success;
     }
     // Replaced whole: a save that fails keeps the old file.
-    std::string reason;
     if (!Write_Profile(m_args.out_file, config, &reason))
     {
         // The module has been read: what it holds is not lost, it goes to standard output.
@@ -623,10 +604,19 @@ int Cli::Write_Or_Update(Station_Job job)
             return Usage_Error("--port " + other->second + Say(Text_Id::Cli_And) + port +
                                Say(Text_Id::Cli_Lead_To_The_Same_Device));
     }
-    // A record that cannot be kept is known before the first byte.
+    // A record that cannot be kept is known before the first byte. Only a file is a record: it
+    // promises every line on the disk before the next module, which no device or pipe keeps.
     Record_File record;
-    if (!m_args.record_file.empty() && !record.Open(m_args.record_file))
-        return Usage_Error(Say(Text_Id::Cli_Cannot_Open_The_Record_File) + m_args.record_file, false);
+    if (!m_args.record_file.empty())
+        switch (record.Open(m_args.record_file))
+        {
+        case Record_File::Opened::Yes:
+            break;
+        case Record_File::Opened::Not_A_File:
+            return Usage_Error(Say(Text_Id::Cli_The_Record_Must_Be_A_File, {m_args.record_file}), false);
+        case Record_File::Opened::No:
+            return Usage_Error(Say(Text_Id::Cli_Cannot_Open_The_Record_File) + m_args.record_file, false);
+        }
 
     Production_Options options;
     options.ports = m_args.ports;

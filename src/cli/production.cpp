@@ -100,6 +100,15 @@ bool Production::Module_Done(const Module_Outcome& outcome)
         Stop_Taking(Say(Text_Id::Cli_Cannot_Write_The_Record_Finishing_The));
         std::fprintf(stderr, "p8r5262-cli: %s%s\n", Say(Text_Id::Cli_Not_In_The_Record).c_str(), unwritten.c_str());
         std::fflush(stderr);
+        // The one module is still reported (with --json, the one object), as not saved.
+        if (m_options.report_single)
+        {
+            Module_Outcome unrecorded = outcome;
+            unrecorded.exit_status = std::max(outcome.exit_status, static_cast<int>(Exit_Not_Saved));
+            unrecorded.message += Say(Text_Id::Cli_But_Not_In_The_Record);
+            m_single_reported = true;
+            m_single_status = m_options.report_single(unrecorded);
+        }
         return false;
     }
     if (m_options.report_single)

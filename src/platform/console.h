@@ -28,7 +28,8 @@ std::vector<std::string> Command_Line_Arguments(int argc, char** argv);
 // safe. Closing the console window (Windows) adds 2, a stop at once, and the system ends the
 // program when the handler returns: the handler waits (a few seconds at most) until the
 // program says Interrupts_Handled, so that its port is closed first. POSIX: writing to a
-// closed pipe no longer ends the program either; the write fails instead.
+// closed pipe, or a file beyond the file size limit, no longer ends the program either; the
+// write fails instead.
 // The count is the process's own, never destroyed: a late signal finds it all the same.
 const std::atomic<int>& Count_Interrupts();
 void Interrupts_Handled();

@@ -52,12 +52,14 @@ const std::atomic<int>& Count_Interrupts()
     sigaction(SIGTERM, &action, nullptr);
     // A lost terminal is a first Ctrl+C: the modules in hand are finished, not cut off.
     sigaction(SIGHUP, &action, nullptr);
-    // A reader gone from the pipe must not end a module half written: the write fails, and
-    // the program finishes what it has in hand.
+    // A reader gone from the pipe, or a record grown to the file size limit (ulimit -f), must
+    // not end a module half written: the write fails, and the program finishes what it has in
+    // hand.
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, nullptr);
+    sigaction(SIGXFSZ, &ignore, nullptr);
     return interrupts;
 }
 

@@ -15,8 +15,16 @@ public:
     Record_File(const Record_File&) = delete;
     Record_File& operator=(const Record_File&) = delete;
 
-    // Opens the file (a UTF-8 path) for appending, made when missing. False when it cannot be.
-    bool Open(const std::string& path);
+    enum class Opened
+    {
+        Yes,
+        Not_A_File, // a device, a pipe, a socket or a folder: nothing there keeps a line on a disk
+        No,         // the system's refusal (no such folder, no permission)
+    };
+    // Opens the file (a UTF-8 path) for appending, made when missing; a link is followed. Only a
+    // file on a disk (or a new name) is a record: anything else is refused, and a device or pipe
+    // is never opened (opening one may act on it, or wait for a reader).
+    Opened Open(const std::string& path);
     // Appends the line and a line feed; true once they are on the disk. A write that does not
     // land whole returns false and, where the system allows it, takes back what it wrote.
     bool Append(const std::string& line);

@@ -34,17 +34,27 @@ Record_File::~Record_File()
         close(static_cast<int>(m_handle));
 }
 
-bool Record_File::Open(const std::string& path)
+Record_File::Opened Record_File::Open(const std::string& path)
 {
+    struct stat status = {};
+    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        return Opened::Not_A_File;
     // Read as well, to look at the last byte; a file we may only write is appended to as is.
-    int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // O_NONBLOCK: what became a FIFO since it was looked at must not wait for a reader.
+    const int flags = O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    int fd = open(path.c_str(), O_RDWR | flags, 0644);
     if (fd < 0)
-        fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        fd = open(path.c_str(), O_WRONLY | flags, 0644);
     if (fd < 0)
-        return false;
+        return Opened::No;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+    {
+        close(fd);
+        return Opened::Not_A_File;
+    }
     m_handle = fd;
     m_line_open = Ends_Mid_Line(fd);
-    return true;
+    return Opened::Yes;
 }
 
 bool Record_File::Append(const std::string& line)

@@ -2,11 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/path_win32.h"
 #include "platform/text_win32.h"
-
-namespace
-{
-} // namespace
 
 Record_File::~Record_File()
 {
@@ -14,18 +11,29 @@ Record_File::~Record_File()
         CloseHandle(reinterpret_cast<HANDLE>(m_handle));
 }
 
-bool Record_File::Open(const std::string& path)
+Record_File::Opened Record_File::Open(const std::string& path)
 {
+    const std::wstring name = Wide(path);
+    // A device (NUL, CON, COMn, a pipe) is not opened; a folder is no file either.
+    if (name.empty())
+        return Opened::No;
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (Is_Device_Path(name) || (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)))
+        return Opened::Not_A_File;
     // Appending only (no FILE_WRITE_DATA): every write goes to the end. Reading too, to look at
     // the last byte; a file we may only append to is taken as is. Others may read it meanwhile.
-    const std::wstring name = Wide(path);
     HANDLE file = CreateFileW(name.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE, FILE_SHARE_READ,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         file = CreateFileW(name.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return false;
+        return Opened::No;
+    if (GetFileType(file) != FILE_TYPE_DISK)
+    {
+        CloseHandle(file);
+        return Opened::Not_A_File;
+    }
     m_handle = reinterpret_cast<intptr_t>(file);
     // A last line cut short (a full disk, a power cut): the next line starts on its own.
     LARGE_INTEGER size = {};
@@ -39,7 +47,7 @@ bool Record_File::Open(const std::string& path)
         DWORD read = 0;
         m_line_open = ReadFile(file, &byte, 1, &read, &at) && read == 1 && byte != '\n';
     }
-    return true;
+    return Opened::Yes;
 }
 
 bool Record_File::Append(const std::string& line)

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <regex>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <vector>
 
@@ -379,6 +381,11 @@ TEST_F(Cli_Test, JsonOutputIsAlwaysOneValidObject)
     EXPECT_EQ(sim->Request_Count(), 0u);
 }
 
+// The example configuration block as --out saves it.
+const std::string Example_Config_Json =
+    "{\"input_polarity\": 0, \"output_polarity\": 0, \"mode\": \"1000\", \"time_base_a\": 2, \"delay_a\": 10, "
+    "\"time_base_c\": 2, \"delay_c\": 5, \"loop_l\": 0, \"clock_calibration\": 50}\n";
+
 // --out is checked before the module is touched; a file that still cannot be written after
 // the read does not lose the configuration: it goes to standard output, status 6.
 TEST_F(Cli_Test, ReadConfigNeverLosesWhatItRead)
@@ -396,9 +403,7 @@ TEST_F(Cli_Test, ReadConfigNeverLosesWhatItRead)
     ASSERT_TRUE(fs::remove(folder));
     o = reading.Wait(60000);
     EXPECT_EQ(o.status, 6) << o.err;
-    EXPECT_EQ(o.out, "{\"input_polarity\": 0, \"output_polarity\": 0, \"mode\": \"1000\", \"time_base_a\": 2, "
-                     "\"delay_a\": 10, \"time_base_c\": 2, \"delay_c\": 5, \"loop_l\": 0, "
-                     "\"clock_calibration\": 50}\n");
+    EXPECT_EQ(o.out, Example_Config_Json);
     EXPECT_NE(o.err.find("the configuration follows on standard output"), std::string::npos) << o.err;
 }
 
@@ -413,9 +418,12 @@ TEST_F(Cli_Test, ReadConfigKeepsTheOldFileWhenItCannotReplaceIt)
     const std::string old(4000, 'o');
     std::ofstream(file, std::ios::binary) << old;
     const std::string lock = "chattr +i '" + folder + "' 2>/dev/null";
+    // Locked once the read has begun: the check before the read would have found it.
+    Cli_Process reading({"--port", "COM1", "read-config", "--out", file}, dir);
+    ASSERT_TRUE(sim->Wait_For_Requests(1, 5s));
     if (std::system(lock.c_str()) != 0)
         GTEST_SKIP() << "chattr +i is not available here";
-    const Outcome o = Run({"--port", "COM1", "read-config", "--out", file});
+    const Outcome o = reading.Wait(60000);
     [[maybe_unused]] const int unlocked = std::system(("chattr -i '" + folder + "'").c_str());
     EXPECT_EQ(o.status, 6) << o.err;
     EXPECT_NE(o.err.find("cannot write the file " + file + "; the configuration follows on standard output"),
@@ -425,6 +433,76 @@ TEST_F(Cli_Test, ReadConfigKeepsTheOldFileWhenItCannotReplaceIt)
     std::ifstream in(file, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), old);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// The check before the read tries what the save will do: a file is made and removed beside the
+// target, so a folder that takes no new entry (immutable: that stops root too, which a
+// read-only folder does not) is found before the module is touched, and nothing is left.
+TEST_F(Cli_Test, ReadConfigFindsAFolderThatTakesNoNewEntryBeforeTheRead)
+{
+    const std::string folder = dir + "/locked";
+    fs::create_directory(folder);
+    const std::string file = folder + "/config.json";
+    std::ofstream(file, std::ios::binary) << "old";
+    if (std::system(("chattr +i '" + folder + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "chattr +i is not available here";
+    const Outcome o = Run({"--port", "COM1", "read-config", "--out", file});
+    [[maybe_unused]] const int unlocked = std::system(("chattr -i '" + folder + "'").c_str());
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_NE(o.err.find("cannot write the file " + file + ": Operation not permitted"), std::string::npos) << o.err;
+    EXPECT_EQ(sim->Request_Count(), 0u);
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// What stands at --out decides what the save does: a device is written through and stays the
+// device it was (a copy of /dev/null, made with mknod: the system's own is not put at risk); a
+// link to a file that does not exist yet stays a link, and the file is made where it leads,
+// relative to the link's folder. A read that fails leaves such a link and its folder as they
+// were.
+TEST_F(Cli_Test, ReadConfigSavesThroughADeviceAndALinkToNothingYet)
+{
+    const std::string links = dir + "/links";
+    fs::create_directories(links);
+    fs::create_directories(dir + "/saved");
+    const std::string link = links + "/config.json";
+    fs::create_symlink("../saved/config.json", link);
+    const auto entries = [this] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(dir))
+            if (entry.path().filename().string().compare(0, 3, "COM") != 0) // the simulator's port
+                names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = entries();
+    // No module on COM7: the command fails after its check.
+    Outcome o = Run({"--port", "COM7", "read-config", "--out", link});
+    EXPECT_EQ(o.status, 3) << o.err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(entries(), before);
+
+    o = Run({"--port", "COM1", "read-config", "--out", link});
+    EXPECT_EQ(o.status, 0) << o.err;
+    ASSERT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "../saved/config.json");
+    std::ifstream in(dir + "/saved/config.json", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+              Example_Config_Json);
+
+    const std::string device = dir + "/null";
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "mknod is not allowed here: --out on a device was not tried";
+    const std::vector<std::string> with_device = entries();
+    o = Run({"--port", "COM1", "read-config", "--out", device});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "Read Configs successful\n");
+    struct stat status = {};
+    ASSERT_EQ(lstat(device.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+    EXPECT_EQ(status.st_rdev, makedev(1, 3));
+    EXPECT_EQ(entries(), with_device);
 }
 
 // An operation that fails inside ends with its reason, for the tool to print, not a bare code;

@@ -15,6 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -210,6 +215,16 @@ protected:
         std::ifstream file(path);
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         return Objects(text);
+    }
+
+    // From now on the disk is full for the program's files (their size limit is 0), though
+    // they open: every write to one fails. The record is the first such write, after a module.
+    static void Disk_Full_For(const Cli_Process& process)
+    {
+        rlimit limit = {};
+        ASSERT_EQ(prlimit(process.Pid(), RLIMIT_FSIZE, nullptr, &limit), 0);
+        limit.rlim_cur = 0;
+        ASSERT_EQ(prlimit(process.Pid(), RLIMIT_FSIZE, &limit, nullptr), 0);
     }
 
     std::vector<std::unique_ptr<Module_Simulator>> more;
@@ -442,10 +457,11 @@ const std::vector<uint8_t> Loader_Request = Text("AT+FWU\r\n");
 TEST_F(Stations_Test, ARecordThatFailsStopsEveryStationAfterTheModulesInHand)
 {
     Module_Simulator& second = Add_Module(2);
-    // The disk is full for every write, though the file opens.
-    Cli_Process run({"--repeat", "--record", "/dev/full", "--port", "COM1", "--port", "COM2", "write-config",
-                     "--set", "delay_a=42"},
+    const std::string record = dir + "/record.jsonl";
+    Cli_Process run({"--repeat", "--record", record, "--port", "COM1", "--port", "COM2", "write-config", "--set",
+                     "delay_a=42"},
                     dir);
+    Disk_Full_For(run);
     const Outcome o = run.Wait(90000);
     ASSERT_NE(o.status, -1) << "still taking modules: " << run.Err();
     EXPECT_EQ(o.status, 6) << o.err;
@@ -457,6 +473,81 @@ TEST_F(Stations_Test, ARecordThatFailsStopsEveryStationAfterTheModulesInHand)
     EXPECT_NE(o.err.find("\"port\": \"COM2\", \"module\": 1"), std::string::npos) << o.err;
     EXPECT_EQ(sim->Copy(1), Copy_With(Defaults_With_Delay_A(42)));
     EXPECT_EQ(second.Copy(1), Copy_With(Defaults_With_Delay_A(42)));
+    EXPECT_EQ(fs::file_size(record), 0u);
+}
+
+// One module on one port is reported as a single command is, also when its record line cannot
+// be written: with --json still the one object, not saved (status 6), and the line that is
+// not in the record on standard error.
+TEST_F(Stations_Test, ASingleModuleWhoseRecordFailsIsStillReported)
+{
+    for (const bool json : {true, false})
+    {
+        const std::string record = dir + "/record.jsonl";
+        std::vector<std::string> arguments = {"--record", record, "--port", "COM1", "write-config", "--set",
+                                              "delay_a=42"};
+        if (json)
+            arguments.insert(arguments.begin(), "--json");
+        Cli_Process run(arguments, dir);
+        Disk_Full_For(run);
+        const Outcome o = run.Wait(60000);
+        EXPECT_EQ(o.status, 6) << o.err;
+        EXPECT_NE(o.err.find("not in the record: {\"time\": "), std::string::npos) << o.err;
+        if (json)
+        {
+            const std::vector<nlohmann::json> objects = Objects(o.out);
+            ASSERT_EQ(objects.size(), 1u) << o.out;
+            EXPECT_EQ(objects[0]["exit_status"], 6) << o.out;
+            EXPECT_EQ(objects[0]["message"], "Write Configs successful; but not in the record") << o.out;
+        }
+        else
+        {
+            EXPECT_EQ(o.out, "");
+            EXPECT_NE(o.err.find("p8r5262-cli: Write Configs successful; but not in the record\n"), std::string::npos)
+                << o.err;
+        }
+        EXPECT_EQ(sim->Copy(1), Copy_With(Defaults_With_Delay_A(42)));
+        fs::remove(record);
+    }
+}
+
+// A record is a file on a disk, the only place where a line can be on the disk before the next
+// module: a device or a FIFO (read or not) is refused before the first byte, named with the
+// reason, and never opened; with --json as the one object.
+TEST_F(Stations_Test, ARecordThatIsNoFileIsRefusedBeforeTheFirstByte)
+{
+    const std::string fifo = dir + "/record.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string read_fifo = dir + "/read.fifo";
+    ASSERT_EQ(mkfifo(read_fifo.c_str(), 0600), 0);
+    const int reader = open(read_fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    for (const std::string& record : {std::string("/dev/null"), fifo, read_fifo})
+        for (const bool json : {false, true})
+        {
+            std::vector<std::string> arguments = {"--record", record, "--port", "COM1", "firmware", "quick"};
+            if (json)
+                arguments.insert(arguments.begin(), "--json");
+            const Outcome o = Run(arguments, 10000);
+            EXPECT_EQ(o.status, 2) << record << o.err;
+            const std::string message = "the record " + record + " is not a file";
+            EXPECT_NE(o.err.find(message), std::string::npos) << o.err;
+            if (json)
+            {
+                const std::vector<nlohmann::json> objects = Objects(o.out);
+                ASSERT_EQ(objects.size(), 1u) << o.out;
+                EXPECT_EQ(objects[0]["exit_status"], 2) << o.out;
+                EXPECT_NE(objects[0]["message"].get<std::string>().find(message), std::string::npos) << o.out;
+            }
+            else
+            {
+                EXPECT_EQ(o.out, "") << record;
+            }
+        }
+    char byte;
+    EXPECT_EQ(read(reader, &byte, 1), 0) << "the FIFO was written to";
+    close(reader);
+    EXPECT_EQ(sim->Request_Count(), 0u);
 }
 
 // A hang-up (the terminal closed, the ssh link lost) is a first Ctrl+C: the modules in hand

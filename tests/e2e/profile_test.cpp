@@ -4,12 +4,16 @@
 // and copied. The module simulator stands on COM1 to show that none of it sends a byte.
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -543,6 +547,53 @@ TEST_F(Profile_Test, AFailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile)
     EXPECT_EQ(Content(not_a_folder), "a file");
     if (!immutable)
         GTEST_SKIP() << "chattr +i is not available here: only the path through a file was tried";
+}
+
+// Save Configuration and Save Log on the window's own thread never replace what is no file: a
+// FIFO that a reader holds open gets the bytes, one that nobody reads is refused at once (a
+// shell's `>` would wait for a reader, and so would the window), and a device stays the device
+// it was (a copy of /dev/null, made with mknod as root). Each stays what it was.
+TEST_F(Profile_Test, ASaveToAFifoOrADeviceNeverReplacesIt)
+{
+    const fs::path fifo = files / "read.fifo";
+    const fs::path lonely = files / "lonely.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(lonely.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(frame->Save_Profile(fifo.string()));
+    char buffer[4096];
+    const ssize_t taken = read(reader, buffer, sizeof buffer);
+    close(reader);
+    ASSERT_GT(taken, 0);
+    const std::string text(buffer, static_cast<size_t>(taken));
+    EXPECT_EQ(text.rfind("{\"input_polarity\": ", 0), 0u) << text;
+    EXPECT_EQ(text.back(), '\n') << text;
+    for (const bool log : {false, true})
+    {
+        const auto [message, caption] = Box_Of([&] {
+            EXPECT_FALSE(log ? frame->Save_Log(lonely.string()) : frame->Save_Profile(lonely.string()));
+        });
+        EXPECT_EQ(message, "Cannot save the file " + lonely.string() + ": No such device or address");
+    }
+    const fs::path device = files / "null";
+    const bool has_device = mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (has_device)
+    {
+        EXPECT_TRUE(frame->Save_Log(device.string()));
+        EXPECT_TRUE(frame->Save_Profile(device.string()));
+    }
+    for (const fs::path& path : {fifo, lonely, device})
+    {
+        struct stat status = {};
+        if (path == device && !has_device)
+            continue;
+        ASSERT_EQ(lstat(path.c_str(), &status), 0) << path;
+        EXPECT_EQ(status.st_mode & S_IFMT, path == device ? S_IFCHR : S_IFIFO) << path;
+    }
+    EXPECT_EQ(Names(files).size(), has_device ? 3u : 2u);
+    if (!has_device)
+        GTEST_SKIP() << "mknod is not allowed here: the copy of /dev/null was not tried";
 }
 
 // ------------------------------------------------------------------------------- the log

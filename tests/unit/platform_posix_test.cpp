@@ -106,7 +106,7 @@ TEST_F(Record_File_Test, NewLinesBeginOnALineOfTheirOwn)
         Write(c.before);
         {
             Record_File record;
-            ASSERT_TRUE(record.Open(path));
+            ASSERT_EQ(record.Open(path), Record_File::Opened::Yes);
             EXPECT_TRUE(record.Append("{\"module\": 3}"));
             EXPECT_TRUE(record.Append("{\"module\": 4}"));
         }
@@ -126,7 +126,7 @@ TEST_F(Record_File_Test, AShortWriteIsReportedAndLeavesNoFragment)
         // In a process of its own: the limit and the signal it raises are this process's.
         signal(SIGXFSZ, SIG_IGN);
         Record_File record;
-        if (!record.Open(path))
+        if (record.Open(path) != Record_File::Opened::Yes)
             _exit(10);
         rlimit limit = {30, RLIM_INFINITY};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
@@ -151,8 +151,8 @@ TEST_F(Record_File_Test, AShortWriteIsReportedAndLeavesNoFragment)
 // ---------------------------------------------------------------- interrupts
 
 // Ctrl+C, a request to terminate and a hang-up each count once; a write into a closed pipe
-// fails instead of ending the program. The count is the process's own: the same one whoever
-// asks, alive as long as the process.
+// (or beyond the file size limit) fails instead of ending the program. The count is the
+// process's own: the same one whoever asks, alive as long as the process.
 TEST(Interrupts, SignalsCountAndAClosedPipeFailsAWrite)
 {
     const std::atomic<int>& count = Count_Interrupts();
@@ -169,5 +169,8 @@ TEST(Interrupts, SignalsCountAndAClosedPipeFailsAWrite)
     EXPECT_EQ(write(ends[1], "x", 1), -1);
     EXPECT_EQ(errno, EPIPE);
     close(ends[1]);
+    struct sigaction size_limit = {};
+    ASSERT_EQ(sigaction(SIGXFSZ, nullptr, &size_limit), 0);
+    EXPECT_EQ(size_limit.sa_handler, SIG_IGN);
 }
 } // namespace
