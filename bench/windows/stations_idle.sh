@@ -25,22 +25,33 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# CPU seconds (user and system) of a process, from /proc.
+# CPU time (user and system) of a process in clock ticks, from /proc; 0 once it is gone.
 cpu() {
     local fields
     read -r -a fields <<<"$(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null)" || { echo 0; return; }
-    echo "scale=2; (${fields[11]} + ${fields[12]}) / $(getconf CLK_TCK)" | bc
+    echo $((${fields[11]:-0} + ${fields[12]:-0}))
 }
-# This prefix's Wine server: its folder is named after the prefix's device and inode.
-server() {
+# This prefix's Wine server and its other processes (services, device drivers), which answer
+# the program's calls: the server's folder is named after the prefix's device and inode, the
+# others carry the prefix in their environment.
+helpers() {
     local dir
     dir=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
     for pid in $(pgrep -x wineserver); do
-        [[ "$(readlink "/proc/$pid/cwd")" == */"$dir" ]] && echo "$pid" && return
+        [[ "$(readlink "/proc/$pid/cwd")" == */"$dir" ]] && echo "$pid"
+    done
+    for pid in $(pgrep -f '\.exe'); do
+        [ "$pid" = "$1" ] && continue
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && echo "$pid"
     done
 }
+cpu_of() {
+    local total=0
+    for pid in "$@"; do total=$((total + $(cpu "$pid"))); done
+    echo "$total"
+}
 # The running Windows program's Linux process.
-program() { pgrep -n -f "$(basename "$cli")" | head -n 1; }
+program() { pgrep -n -f "$(basename "$cli")"; }
 
 # Runs the program with these stations for `seconds` after a settling pause; prints the CPU
 # seconds a minute of the program and of the server.
@@ -50,20 +61,20 @@ measure() {
     wine "$cli" --repeat "$@" write-config --set delay_a=1 >"$work/$name.out" 2>&1 </dev/null &
     local wine_pid=$!
     sleep 10
-    local pid server_pid
+    local pid others
     pid=$(program)
-    server_pid=$(server)
-    local start_program start_server
+    mapfile -t others < <(helpers "$pid")
+    local start_program start_others end_program end_others
     start_program=$(cpu "$pid")
-    start_server=$(cpu "$server_pid")
+    start_others=$(cpu_of "${others[@]}")
     sleep "$seconds"
-    local end_program end_server
     end_program=$(cpu "$pid")
-    end_server=$(cpu "$server_pid")
+    end_others=$(cpu_of "${others[@]}")
     kill "$pid" 2>/dev/null || true
     wait "$wine_pid" 2>/dev/null || true
-    printf '| %s | %.2f | %.2f |\n' "$name" "$(echo "($end_program - $start_program) * 60 / $seconds" | bc -l)" \
-        "$(echo "($end_server - $start_server) * 60 / $seconds" | bc -l)"
+    awk -v name="$name" -v program=$((end_program - start_program)) -v others=$((end_others - start_others)) \
+        -v ticks="$(getconf CLK_TCK)" -v seconds="$seconds" \
+        'BEGIN { printf "| %s | %.2f | %.2f |\n", name, program / ticks * 60 / seconds, others / ticks * 60 / seconds }' 
 }
 
 slots=()
@@ -83,7 +94,7 @@ done
 p8_wine_server_start
 echo "$(basename "$cli"), 16 stations waiting, CPU seconds a minute:"
 echo
-echo "| stations | program | Wine server |"
+echo "| stations | program | Wine's server and services |"
 echo "|---|---|---|"
 measure "16 slots, sockets empty" "${slots[@]}"
 measure "16 COM ports, modules silent" "${ports[@]}"

@@ -48,9 +48,11 @@ std::string Device_Claims::Claim(const std::string& port, const std::string& dev
     // at their next module's open, and neither opens it.
     if (first)
     {
+        // Two port names never lead to one device (each names a device of its own, checked at
+        // the start): a station named by one is compared with the slots only.
         std::vector<std::string> others;
         for (const std::string& other : m_ports)
-            if (other != port)
+            if (other != port && (Is_Slot(port) || Is_Slot(other)))
                 others.push_back(other);
         const std::vector<std::string> devices = Port_Devices(others);
         for (size_t i = 0; i < others.size(); ++i)

@@ -1,5 +1,6 @@
 #include "port/port_slots.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +107,16 @@ std::string Without_Trailing_Slashes(std::string path)
     return path;
 }
 
+// The terminal device a slot leads to now, or empty.
+std::string Terminal_At(const std::string& slot, const std::vector<Terminal_Range>& drivers)
+{
+    const fs::path device = Canonical(Without_Trailing_Slashes(slot));
+    struct stat status = {};
+    if (device.empty() || stat(device.c_str(), &status) != 0 || !Is_Terminal(status, drivers))
+        return std::string();
+    return device.string();
+}
+
 // The place a path names, its links followed as far as they lead: every link resolved where
 // it leads somewhere, then a link that leads nowhere read and followed (udev's relative
 // links), "." and ".." and repeated slashes taken out of what is left. A path that exists
@@ -188,13 +199,7 @@ bool Is_Slot(const std::string& name)
 
 std::string Resolve_Slot(const std::string& slot, const std::string& proc_root)
 {
-    if (!Is_Slot(slot))
-        return std::string();
-    const fs::path device = Canonical(Without_Trailing_Slashes(slot));
-    struct stat status = {};
-    if (device.empty() || stat(device.c_str(), &status) != 0 || !Is_Terminal(status, Terminal_Drivers(proc_root)))
-        return std::string();
-    return device.string();
+    return Is_Slot(slot) ? Terminal_At(slot, Terminal_Drivers(proc_root)) : std::string();
 }
 
 std::string Resolve_Slot(const std::string& slot)
@@ -221,9 +226,17 @@ std::string Port_Device(const std::string& name)
 
 std::vector<std::string> Port_Devices(const std::vector<std::string>& names)
 {
+    // The table of terminal drivers read once for all of them, when one is a slot.
+    const bool slots = std::any_of(names.begin(), names.end(), [](const std::string& name) { return Is_Slot(name); });
+    const std::vector<Terminal_Range> drivers = slots ? Terminal_Drivers("/proc") : std::vector<Terminal_Range>();
     std::vector<std::string> devices;
     for (const std::string& name : names)
-        devices.push_back(Port_Device(name));
+    {
+        if (Is_Slot(name))
+            devices.push_back(Terminal_At(name, drivers));
+        else
+            devices.push_back(Port_Device(name));
+    }
     return devices;
 }
 
