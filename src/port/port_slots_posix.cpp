@@ -54,8 +54,9 @@ fs::path Usb_Device(const fs::path& sys_root, const std::string& terminal)
 // /dev/ttyUSB 188 0-511 serial"): its name, its devices' name, major number, minor number or
 // range, type. Only "serial" (USB, built-in and Bluetooth serial ports) and "pty:slave" (the
 // pseudo-terminals a simulator or socat offers) are ports; "system" (/dev/tty, /dev/console,
-// /dev/ptmx), "console" (the virtual consoles) and "pty:master" are not. Read at every call:
-// a driver loaded when the first adapter is plugged in adds its line.
+// /dev/ptmx), "console" (the virtual consoles) and "pty:master" are not. Read afresh for every
+// resolution (once for a batch): a driver loaded when the first adapter is plugged in adds its
+// line.
 struct Terminal_Range
 {
     unsigned int major_number;
