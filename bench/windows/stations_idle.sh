@@ -37,12 +37,12 @@ cpu() {
 helpers() {
     local dir
     dir=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
-    for pid in $(pgrep -x wineserver); do
+    for pid in $(pgrep -f "wine/wineserver"); do
         [[ "$(readlink "/proc/$pid/cwd")" == */"$dir" ]] && echo "$pid"
     done
     for pid in $(pgrep -f '\.exe'); do
         [ "$pid" = "$1" ] && continue
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && echo "$pid"
+        { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && echo "$pid"
     done
 }
 cpu_of() {
@@ -90,7 +90,8 @@ for port in $(seq 60 75); do
     ln -sfn "$work/ports/COM$port" "$WINEPREFIX/dosdevices/com$port"
 done
 
-# A console program: no display needed.
+# A console program: no display needed. A server of this prefix left running is replaced.
+p8_wine_server_stop || true
 p8_wine_server_start
 echo "$(basename "$cli"), 16 stations waiting, CPU seconds a minute:"
 echo
@@ -98,4 +99,4 @@ echo "| stations | program | Wine's server and services |"
 echo "|---|---|---|"
 measure "16 slots, sockets empty" "${slots[@]}"
 measure "16 COM ports, modules silent" "${ports[@]}"
-wineserver -k 2>/dev/null || true
+p8_wine_server_stop || true
