@@ -15,7 +15,7 @@ cmake_minimum_required(VERSION 3.25)
 
 # layer: the layers it may include from (its own, and everything it links, transitively)
 set(p8_allowed_protocol protocol)
-set(p8_allowed_port port protocol)
+set(p8_allowed_port port protocol platform)
 set(p8_allowed_platform platform)
 set(p8_allowed_engine engine protocol)
 set(p8_allowed_profile profile protocol platform)

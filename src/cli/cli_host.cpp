@@ -34,12 +34,16 @@ int32_t Cli_Host::Run(uint16_t start, const std::string& port, Link_Way way, con
     m_failure.clear();
     m_sent = false;
     m_device.clear();
+    m_refusal.clear();
     // The window's check, and a slot (the stations' name for a USB socket).
     if (const ::Result check = Check_Port_Name(port, Slots::Taken); check != ::Result::None)
         return Code(check);
     if (Stop_Requested())
         return RESULT_STOPPED;
-    if (!Open_Port(port, baud_rate))
+    m_first_open = true;
+    const bool opened = Open_Port(port, baud_rate);
+    m_first_open = false;
+    if (!opened)
         return Code(::Result::Port_Unavailable);
     m_engine.Start(start, port, baud_rate);
     // The window's reception loop, on this thread, and the user's stop between two passes.
@@ -57,6 +61,9 @@ int32_t Cli_Host::Run(uint16_t start, const std::string& port, Link_Way way, con
             [this](int ms) { Pause(ms); }, [this](int ms) { Pause(ms); });
     }
     End_Progress();
+    // The engine closes the port at its end; the claim goes with it.
+    if (!m_port.Is_Open())
+        Release_Claim();
     return m_result;
 }
 
@@ -80,25 +87,53 @@ void Cli_Host::Pause(int milliseconds)
 
 bool Cli_Host::Open_Port(const std::string& name, int baud_rate)
 {
-    // A slot is resolved afresh at every open (after a restart its module may be under another
-    // device), once, and the device opened is the one noted for the record.
-    if (!Is_Slot(name))
-        return m_port.Open(name, Way_Of_Rate(baud_rate));
-    const std::string device = Resolve_Slot(name);
-    if (device.empty() || !m_port.Open(device, Way_Of_Rate(baud_rate)))
+    // Resolved once at every open (after a restart a slot's module may be under another
+    // device), and the device opened is the one claimed and, for a slot, noted for the record.
+    if (m_port.Is_Open())
         return false;
-    m_device = device;
+    const std::string device = Port_Device(name);
+    if (device.empty())
+        return false;
+    if (m_options.claims)
+    {
+        std::string refusal = m_options.claims->Claim(name, device, m_first_open);
+        if (!refusal.empty())
+        {
+            if (m_first_open)
+                m_refusal = std::move(refusal);
+            return false;
+        }
+        m_claimed = true;
+        m_claimed_by = name;
+    }
+    if (!m_port.Open(device, Way_Of_Rate(baud_rate)))
+    {
+        Release_Claim();
+        return false;
+    }
+    if (Is_Slot(name))
+        m_device = device;
     return true;
+}
+
+void Cli_Host::Release_Claim()
+{
+    if (!m_claimed)
+        return;
+    m_claimed = false;
+    m_options.claims->Release(m_claimed_by);
 }
 
 void Cli_Host::Close_Port()
 {
     m_port.Close();
+    Release_Claim();
 }
 
 void Cli_Host::Close_Port_After_Sending()
 {
     m_port.Close_After_Sending();
+    Release_Claim();
 }
 
 bool Cli_Host::Port_Is_Open()

@@ -13,6 +13,22 @@
 #include "port/serial_port.h"
 #include "protocol/texts.h"
 
+// How the stations of a run share their devices out (station_run.h): a station claims a device
+// before it opens it, and lets it go once it is closed, so that no two stations ever work on
+// one device.
+class Port_Claims
+{
+public:
+    virtual ~Port_Claims() = default;
+    // `port` (a station's port name or slot) is about to open `device`, what it leads to now
+    // (Port_Device). Empty: granted, the device is the station's until Release. Otherwise
+    // the refusal, in words that name both stations' ports. Refused when another station has
+    // the device open, and, at the `first` open of an operation, also when another station's
+    // port leads to that device now. A station holds one device at a time.
+    virtual std::string Claim(const std::string& port, const std::string& device, bool first) = 0;
+    virtual void Release(const std::string& port) = 0;
+};
+
 class Cli_Host : public Engine_Host
 {
 public:
@@ -31,6 +47,8 @@ public:
         // so that a caller drawing on the same terminal keeps its lines apart. Null: the host
         // writes it.
         std::function<void(FILE* log, const std::string& line)> write_log;
+        // Where the stations of a run share their devices; null: the port is this host's alone.
+        Port_Claims* claims = nullptr;
     };
 
     // What Run returns for an operation the user stopped.
@@ -62,6 +80,9 @@ public:
     bool Sent() const { return m_sent; }
     // For an operation on a slot: the device its last open reached; empty otherwise.
     const std::string& Device() const { return m_device; }
+    // Why the operation's first open was refused by the run's claims (another station works
+    // on the device, or its port leads there too); empty when it was not.
+    const std::string& Refusal() const { return m_refusal; }
 
     Serial_Port& Port() { return m_port; }
     // The engine's state is public, as in the window, for the host's tests to observe.
@@ -94,6 +115,8 @@ private:
     void Log_Line(const char* separator, const std::string& body);
     void Draw_Progress();
     void End_Progress();
+    // The device given back to the run's claims once the port is closed.
+    void Release_Claim();
 
     Options m_options;
     Serial_Port m_port;
@@ -110,5 +133,9 @@ private:
     std::string m_failure;
     bool m_sent = false;
     std::string m_device;
+    std::string m_refusal;
+    bool m_first_open = false; // the open Run makes itself, before the engine's reopens
+    bool m_claimed = false;
+    std::string m_claimed_by; // the port (or slot) the claim was made for
     Pass_Pacer m_pacer;
 };

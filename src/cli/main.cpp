@@ -452,20 +452,9 @@ int Cli::Firmware()
 
 int Cli::Ports()
 {
-    const std::vector<Port_Description> described = Describe_Ports();
-    std::vector<Port_Description> ports;
-    for (const std::string& name : Probe_Ports())
-    {
-        if (m_interrupts->load() > 0)
-            return Stopped();
-        const auto found = std::find_if(described.begin(), described.end(),
-                                        [&](const Port_Description& port) { return port.name == name; });
-        Port_Description port;
-        if (found != described.end())
-            port = *found;
-        port.name = name;
-        ports.push_back(port);
-    }
+    const std::vector<Port_Description> ports = Available_Ports();
+    if (m_interrupts->load() > 0)
+        return Stopped();
     // One line a port: the name first (what --port takes), then what the system knows of it.
     for (const Port_Description& port : ports)
     {
@@ -591,19 +580,9 @@ int Cli::Write_Or_Update(Station_Job job)
         if (!seen.insert(port).second)
             return Usage_Error(Say(Text_Id::Cli_Port_Given_Twice) + port);
     }
-    // Two names for one device (a port name and a slot, or two links to one socket) would be
-    // two stations on one module.
-    std::map<std::string, std::string> devices;
-    for (const std::string& port : m_args.ports)
-    {
-        const std::string device = Port_Device(port);
-        if (device.empty())
-            continue;
-        const auto [other, added] = devices.emplace(device, port);
-        if (!added)
-            return Usage_Error("--port " + other->second + Say(Text_Id::Cli_And) + port +
-                               Say(Text_Id::Cli_Lead_To_The_Same_Device));
-    }
+    // Two names for one device or one slot would be two stations on one module.
+    if (const std::string refused = Check_Station_Ports(m_args.ports, m_language); !refused.empty())
+        return Usage_Error(refused);
     // A record that cannot be kept is known before the first byte. Only a file is a record: it
     // promises every line on the disk before the next module, which no device or pipe keeps.
     Record_File record;

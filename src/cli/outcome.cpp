@@ -12,8 +12,7 @@ Json Outcome_Json(const Outcome_Members& members)
             object[key] = value;
     };
     add(members.module);
-    if (members.result)
-        object["result"] = *members.result;
+    object["result"] = members.result.value_or(Code(Result::None));
     object["message"] = members.message;
     object["exit_status"] = members.exit_status;
     add(members.extra);

@@ -1,12 +1,97 @@
 #include "cli/progress_view.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "cli/outcome.h"
+#include "platform/console.h"
 
 namespace
 {
 constexpr int Bar_Width = 20;
+// The width of a terminal that does not say its own.
+constexpr int Default_Columns = 80;
+// A port shortened to fit keeps at least this much of its end (a slot's socket is there).
+constexpr int Least_Port_Columns = 12;
+const std::string Cut_Mark = "...";
+
+// The length in bytes of the UTF-8 character that begins at `at`, and its code point; a byte
+// that begins none is a character of its own.
+size_t Character(const std::string& text, size_t at, char32_t* code)
+{
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 1;
+    if (at + length > text.size())
+    {
+        *code = 0xFFFD;
+        return 1;
+    }
+    char32_t value = length == 1 ? byte : byte & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i)
+        value = (value << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+    *code = value;
+    return length;
+}
+
+// The columns a character takes on a terminal. ASCII and the Latin letters take one; anything
+// else is counted as two: the Chinese texts' characters take two, and a character that some
+// terminals show narrow and others wide is better counted wide, since a line counted too short
+// wraps and one counted too long is only cut early.
+int Columns_Of(char32_t code)
+{
+    return code < 0x300 ? 1 : 2;
+}
+
+int Columns(const std::string& text)
+{
+    int columns = 0;
+    char32_t code = 0;
+    for (size_t at = 0; at < text.size();)
+    {
+        at += Character(text, at, &code);
+        columns += Columns_Of(code);
+    }
+    return columns;
+}
+
+// The longest beginning of `text` that takes at most `columns`, cut between characters.
+std::string Head(const std::string& text, int columns)
+{
+    size_t at = 0;
+    char32_t code = 0;
+    while (at < text.size())
+    {
+        const size_t length = Character(text, at, &code);
+        columns -= Columns_Of(code);
+        if (columns < 0)
+            break;
+        at += length;
+    }
+    return text.substr(0, at);
+}
+
+// The longest end of `text` that takes at most `columns`, cut between characters.
+std::string Tail(const std::string& text, int columns)
+{
+    std::vector<std::pair<size_t, int>> characters; // where each begins, its columns
+    char32_t code = 0;
+    for (size_t at = 0; at < text.size();)
+    {
+        const size_t length = Character(text, at, &code);
+        characters.emplace_back(at, Columns_Of(code));
+        at += length;
+    }
+    size_t from = text.size();
+    for (auto character = characters.rbegin(); character != characters.rend(); ++character)
+    {
+        columns -= character->second;
+        if (columns < 0)
+            break;
+        from = character->first;
+    }
+    return text.substr(from);
+}
 } // namespace
 
 Progress_View::Progress_View(const std::vector<std::unique_ptr<Station>>& stations, Shows shows, Language_Id language)
@@ -32,7 +117,7 @@ void Progress_View::Clear_Bar()
         std::fprintf(stderr, "\r\x1b[K");
 }
 
-std::string Progress_View::Line(const Station& station) const
+std::string Progress_View::Line(const Station& station, int room) const
 {
     std::string state;
     switch (station.Current_State())
@@ -45,9 +130,20 @@ std::string Progress_View::Line(const Station& station) const
     }
     const int percent = station.Percent();
     const int filled = percent * Bar_Width / 100;
-    return station.Port() + "  " + Say(Text_Id::Cli_Module) + std::to_string(station.Modules() + 1) + "  [" +
-           std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(Bar_Width - filled), '.') +
-           "] " + std::to_string(percent) + "%  " + state;
+    const std::string rest = "  " + Say(Text_Id::Cli_Module) + std::to_string(station.Modules() + 1) + "  [" +
+                             std::string(static_cast<size_t>(filled), '#') +
+                             std::string(static_cast<size_t>(Bar_Width - filled), '.') + "] " +
+                             std::to_string(percent) + "%  " + state;
+    // Too long: the port gives up its beginning first (a slot's socket is named at its end),
+    // then the line is cut at the edge.
+    std::string port = station.Port();
+    if (Columns(port) + Columns(rest) > room)
+    {
+        const int keep = std::max(room - Columns(rest) - Columns(Cut_Mark), Least_Port_Columns);
+        if (Columns(port) > keep)
+            port = Cut_Mark + Tail(port, keep);
+    }
+    return Head(port + rest, room);
 }
 
 void Progress_View::Draw()
@@ -55,8 +151,12 @@ void Progress_View::Draw()
     if (m_shows != Shows::Station_Lines)
         return;
     Erase();
+    // Each line takes one row, so that Erase takes them all away: it is kept a column short of
+    // the width, since some terminals wrap once the last column is written.
+    const int columns = Stderr_Columns();
+    const int room = std::max((columns > 0 ? columns : Default_Columns) - 1, 1);
     for (const auto& station : m_stations)
-        std::fprintf(stderr, "%s\n", Line(*station).c_str());
+        std::fprintf(stderr, "%s\n", Line(*station, room).c_str());
     m_lines = static_cast<int>(m_stations.size());
     std::fflush(stderr);
 }

@@ -5,7 +5,9 @@
 #include <thread>
 
 #include "cli/outcome.h"
+#include "port/port_diagnosis.h"
 #include "port/port_probe.h"
+#include "port/port_slots.h"
 #include "protocol/config_block.h"
 #include "protocol/frames.h"
 
@@ -59,10 +61,16 @@ void Station::Run()
         while (!Taking_No_More())
         {
             m_state = State::Waiting;
-            if (m_job.repeat && Probe_Module() != Presence::Answers)
+            // A device that is another station's too is taken as the module's: its open
+            // refuses it and says so, once, and the station waits until it is taken away.
+            if (m_job.repeat)
             {
-                Pause_Unless_Interrupted(Probe_Pause_Ms);
-                continue;
+                const Presence presence = Probe_Module();
+                if (presence != Presence::Answers && presence != Presence::Shared)
+                {
+                    Pause_Unless_Interrupted(Probe_Pause_Ms);
+                    continue;
+                }
             }
             // A stop that came while the module answered the probe: it is not in hand yet.
             if (Taking_No_More() || !Do_Module() || !m_job.repeat)
@@ -87,6 +95,12 @@ void Station::Run()
     m_state = State::Finished;
 }
 
+void Station::Not_Started()
+{
+    m_exit_status = Exit_Internal;
+    m_state = State::Finished;
+}
+
 bool Station::Do_Module()
 {
     m_state = State::Working;
@@ -98,7 +112,7 @@ bool Station::Do_Module()
     }
     catch (const std::exception& failure)
     {
-        outcome = Internal_Failure(failure.what());
+        outcome = Internal_Failure(failure.what(), m_modules.load() + 1);
         failed_inside = true;
     }
     if (outcome.exit_status == Exit_Stopped)
@@ -121,8 +135,9 @@ bool Station::Do_Module()
     }
     catch (const std::exception& failure)
     {
-        // Its report failed: it is reported once more, as the failure it is.
-        const Module_Outcome failed = Internal_Failure(failure.what());
+        // Its report failed: it is reported once more, as the failure it is, under its own
+        // number (it is counted already).
+        const Module_Outcome failed = Internal_Failure(failure.what(), outcome.module);
         m_exit_status = std::max(m_exit_status, failed.exit_status);
         if (outcome.exit_status == Exit_Success)
             ++m_failed;
@@ -133,13 +148,15 @@ bool Station::Do_Module()
     return go_on && !failed_inside && !m_stopped;
 }
 
-Module_Outcome Station::Internal_Failure(const std::string& what)
+Module_Outcome Station::Internal_Failure(const std::string& what, int module)
 {
     // The port may still be open from the module's operation or probe.
-    m_host.Port().Close();
+    m_host.Close_Port();
+    if (m_options.claims)
+        m_options.claims->Release(m_port);
     Module_Outcome outcome;
     outcome.port = m_port;
-    outcome.module = m_modules.load() + 1;
+    outcome.module = module;
     outcome.exit_status = Exit_Internal;
     outcome.message = "Internal failure: " + what;
     return outcome;
@@ -155,7 +172,7 @@ Module_Outcome Station::Run_Module()
     outcome.result = m_host.Run(m_job.start, m_port, Link_Way::USB, parameters);
     if (outcome.result == Cli_Host::RESULT_STOPPED)
     {
-        outcome.result = 0;
+        outcome.result = Code(Result::None);
         outcome.exit_status = Exit_Stopped;
         outcome.message = Say(Text_Id::Cli_Stopped);
         outcome.in_hand = m_host.Sent();
@@ -163,7 +180,7 @@ Module_Outcome Station::Run_Module()
         outcome.seconds = std::chrono::duration<double>(Clock::now() - started).count();
         return outcome;
     }
-    if (outcome.result == 0)
+    if (outcome.result == Code(Result::None))
     {
         outcome.exit_status = Exit_Internal;
         outcome.message = m_host.Failure();
@@ -172,6 +189,11 @@ Module_Outcome Station::Run_Module()
     {
         outcome.exit_status = Exit_Of(outcome.result);
         outcome.message = Result_Text(outcome.result, m_options.language);
+        // Why the port did not open: another station's device, or what the system says.
+        if (outcome.result == Code(Result::Port_Unavailable))
+            outcome.message = !m_host.Refusal().empty()
+                                  ? m_host.Refusal()
+                                  : outcome.message + ": " + Describe_Open_Failure(m_port, m_options.language);
     }
     if (m_job.verify && outcome.result == Code(Result::Write_Configs_Ok))
     {
@@ -226,11 +248,22 @@ void Station::Verify(Module_Outcome& outcome)
 // second at most, the port looked at all along: a module unplugged meanwhile is absent).
 Station::Presence Station::Probe_Module()
 {
-    if (!Port_Present(m_port))
+    // Resolved once for the whole probe (on Windows, a slot is a look at SetupAPI); the
+    // device is then only looked at.
+    m_probed = Port_Device(m_port);
+    if (!Device_Present(m_probed))
         return Presence::Absent;
-    Serial_Port& port = m_host.Port();
-    if (Taking_No_More() || !port.Open(m_port, Link_Way::USB))
+    if (Taking_No_More())
         return Presence::Silent;
+    if (m_options.claims && !m_options.claims->Claim(m_port, m_probed, true).empty())
+        return Presence::Shared;
+    Serial_Port& port = m_host.Port();
+    if (!port.Open(m_probed, Link_Way::USB))
+    {
+        if (m_options.claims)
+            m_options.claims->Release(m_port);
+        return Presence::Silent;
+    }
     uint8_t request[p8::AT_COMMAND_MAX_LENGTH];
     const int length = p8::Build_AT_Command(request, 0);
     port.Send(request, length);
@@ -239,7 +272,7 @@ Station::Presence Station::Probe_Module()
     const auto deadline = Clock::now() + std::chrono::milliseconds(1000);
     while (presence == Presence::Silent && !Taking_No_More() && Clock::now() < deadline)
     {
-        if (!Port_Present(m_port))
+        if (!Device_Present(m_probed))
             presence = Presence::Absent;
         else if (port.Wait_Input(Presence_Poll_Ms))
         {
@@ -249,6 +282,8 @@ Station::Presence Station::Probe_Module()
         }
     }
     port.Close();
+    if (m_options.claims)
+        m_options.claims->Release(m_port);
     return presence;
 }
 
@@ -260,16 +295,19 @@ void Station::Wait_Until_Taken_Away()
 {
     auto last_answer = Clock::now();
     auto next_probe = Clock::now();
+    m_probed = Port_Device(m_port);
     while (!Taking_No_More())
     {
-        if (!Port_Present(m_port))
+        // The device of the last probe, looked at without resolving the port again.
+        if (!Device_Present(m_probed))
             return;
         if (Clock::now() >= next_probe)
         {
             switch (Probe_Module())
             {
             case Presence::Absent: return;
-            case Presence::Answers: last_answer = Clock::now(); break;
+            case Presence::Answers:
+            case Presence::Shared: last_answer = Clock::now(); break;
             case Presence::Silent:
                 if (Clock::now() - last_answer >= Gone_Silence)
                     return;

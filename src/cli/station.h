@@ -31,7 +31,7 @@ struct Module_Outcome
     std::string port;          // the port name or slot of the station
     std::string device;        // for a slot: the device it led to at the module's last open
     int module = 0;            // the station's count, from 1
-    int32_t result = 0;        // the engine's last result code
+    int32_t result = 0;        // the engine's last result code; Result::None when it ended without one
     int exit_status = 0;
     std::string message;
     double seconds = 0;        // from the first request to the end, verify included
@@ -73,6 +73,9 @@ public:
 
     // The station's work, on its own thread; returns when it is done or stopped.
     void Run();
+    // In place of Run, for a station whose thread could not be made: finished at once, with
+    // nothing done, status 1.
+    void Not_Started();
 
     const std::string& Port() const { return m_port; }
     // For the progress lines, from any thread.
@@ -91,11 +94,14 @@ private:
         Absent,  // the port itself is gone
         Silent,  // the port is there, no module answers on it
         Answers, // a module answers
+        Shared,  // the device is another station's too (its port leads there, or it works on
+                 // it): not opened; the module's open says so
     };
 
     Module_Outcome Run_Module();
     // The module's configuration read back, compared with what was meant: the verify.
     void Verify(Module_Outcome& outcome);
+    // Resolves the port once, and notes the device in m_probed.
     Presence Probe_Module();
     void Wait_Until_Taken_Away();
     void Pause_Unless_Interrupted(int ms);
@@ -104,8 +110,8 @@ private:
     bool Taking_No_More() const;
     // One module: written (and verified), counted, reported. False: take no further one.
     bool Do_Module();
-    // A failure inside the station's own code, reported as that module's outcome.
-    Module_Outcome Internal_Failure(const std::string& what);
+    // A failure inside the station's own code, reported as the outcome of module `module`.
+    Module_Outcome Internal_Failure(const std::string& what, int module);
     std::string Say(Text_Id text, std::initializer_list<std::string> parts = {}) const;
 
     const std::string m_port;
@@ -118,4 +124,6 @@ private:
     std::atomic<int> m_failed{0};
     int m_exit_status = 0;
     bool m_stopped = false;
+    // The device the last probe found the port leading to; empty when it led nowhere.
+    std::string m_probed;
 };

@@ -12,6 +12,11 @@ bool Stderr_Is_Terminal();
 // be redrawn): POSIX, a terminal other than "dumb"; Windows, a console that understands them.
 bool Stderr_Moves_Cursor();
 
+// The width of standard error's terminal in columns, asked afresh at every call (a terminal
+// can be resized): POSIX, the terminal's window size; Windows, the console's buffer width,
+// where its lines wrap. 0 when standard error is no terminal or does not say.
+int Stderr_Columns();
+
 // Makes the console show UTF-8 text (the Chinese messages) and, on Windows, take the ANSI
 // sequences of the progress lines; Restore_Console puts back what was there before, for the
 // programs that use the console next.

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace
@@ -27,6 +28,14 @@ bool Stderr_Moves_Cursor()
 {
     const char* terminal = std::getenv("TERM");
     return Stderr_Is_Terminal() && terminal && *terminal && std::string(terminal) != "dumb";
+}
+
+int Stderr_Columns()
+{
+    struct winsize size = {};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0)
+        return 0;
+    return size.ws_col;
 }
 
 void Prepare_Console()

@@ -47,6 +47,14 @@ bool Stderr_Moves_Cursor()
            (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
+int Stderr_Columns()
+{
+    CONSOLE_SCREEN_BUFFER_INFO info = {};
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info))
+        return 0;
+    return info.dwSize.X;
+}
+
 void Prepare_Console()
 {
     const UINT current = GetConsoleOutputCP();

@@ -50,9 +50,14 @@ bool In_Group(gid_t gid)
 std::string Describe_Open_Failure(const std::string& name, const char* port_dir, Language_Id language)
 {
     const std::string path = Port_Path(name, port_dir);
-    // A slot that leads to no terminal now: nothing is in that socket.
+    // A slot that leads to no terminal now: nothing is in that socket, or what it leads to is
+    // no serial device, which is never opened (not even to say so).
     if (path.empty() && Is_Slot(name))
+    {
+        if (const std::string other = Slot_Non_Terminal(name); !other.empty())
+            return Say(language, Text_Id::Port_Not_A_Terminal, {name + " (" + other + ")"});
         return Say(language, Text_Id::Port_No_Device, {name});
+    }
     if (path.empty())
         return Say(language, Text_Id::Port_Not_A_Port, {name, std::to_string(Highest_Port_Number())});
     const std::string where = name + " (" + path + ")";

@@ -1,5 +1,6 @@
 #include "port/port_diagnosis.h"
 
+#include "platform/text_win32.h"
 #include "port/port_path.h"
 #include "protocol/texts.h"
 #include "port/port_slots.h"
@@ -8,17 +9,6 @@
 
 namespace
 {
-
-std::string Utf8(const wchar_t* text, int length)
-{
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    if (size <= 0)
-        return std::string();
-    std::string bytes(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, length, &bytes[0], size, nullptr, nullptr);
-    return bytes;
-}
-
 // The system's own sentence for an error, in the language Windows speaks to this user (the
 // tool's language choice cannot reach it), without its closing period and line break.
 std::string System_Words(DWORD error)
@@ -60,8 +50,7 @@ std::string Describe_Open_Failure(const std::string& name, const char* /*port_di
         return Say(language, Text_Id::Port_Not_A_Port, {name, std::to_string(Highest_Port_Number())});
     const std::string where = name + " (" + path + ")";
 
-    const std::wstring wide(path.begin(), path.end());
-    const HANDLE device = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    const HANDLE device = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (device == INVALID_HANDLE_VALUE)
     {

@@ -1,6 +1,8 @@
 #pragma once
-// Which of the fifty port names can be opened right now, for the port list. The test is the
-// one Open makes, so a port that is listed opens and a port held elsewhere is left out.
+// Which of the fifty port names can be opened right now, for the window's port list (the
+// command-line tool's `ports` goes up to the highest number: port_slots.h, Available_Ports).
+// The test is the one Open makes, so a port that is listed opens and a port held elsewhere is
+// left out.
 
 #include <string>
 #include <vector>
@@ -20,7 +22,8 @@ std::vector<std::string> Probe_Ports(const char* port_dir);
 // The same with the port directory taken from P8R5262_PORT_DIR.
 std::vector<std::string> Probe_Ports();
 
-// The device behind the name exists now, whoever holds it: a module's own USB port goes away
-// when the module is unplugged, an adapter's stays. False for a name that maps to nothing.
-// The port directory is taken from P8R5262_PORT_DIR.
-bool Port_Present(const std::string& name);
+// The device a name was resolved to (Port_Device, port/port_slots.h) exists now, whoever
+// holds it: a module's own USB port goes away when the module is unplugged, an adapter's
+// stays. Nothing is resolved again, so it is cheap enough to be asked every 100 ms. False for
+// an empty device.
+bool Device_Present(const std::string& device);

@@ -57,9 +57,8 @@ std::vector<std::string> Probe_Ports()
     return Probe_Ports(std::getenv("P8R5262_PORT_DIR"));
 }
 
-bool Port_Present(const std::string& name)
+bool Device_Present(const std::string& device)
 {
-    const std::string path = Port_Path(name);
     struct stat status;
-    return !path.empty() && stat(path.c_str(), &status) == 0;
+    return !device.empty() && stat(device.c_str(), &status) == 0;
 }

@@ -1,5 +1,6 @@
 #include "port/port_probe.h"
 
+#include "platform/text_win32.h"
 #include "port/port_path.h"
 
 #include <windows.h>
@@ -10,11 +11,8 @@ std::vector<std::string> Probe_Ports(const char* /*port_dir*/)
     for (int number = 0; number < 50; ++number)
     {
         const std::string name = "COM" + std::to_string(number);
-        const std::string path = Port_Path(name);
-        // Port paths are plain ASCII.
-        const std::wstring wide(path.begin(), path.end());
         // Share mode 0, as Open asks: a port another program holds fails here and is left out.
-        const HANDLE device = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+        const HANDLE device = CreateFileW(Wide(Port_Path(name)).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                           OPEN_EXISTING, 0, nullptr);
         if (device == INVALID_HANDLE_VALUE)
             continue;
@@ -29,17 +27,17 @@ std::vector<std::string> Probe_Ports()
     return Probe_Ports(nullptr);
 }
 
-bool Port_Present(const std::string& name)
+bool Device_Present(const std::string& device)
 {
-    const std::string path = Port_Path(name);
+    // The device is a port name ("COM5"): its path needs no lookup.
+    const std::string path = Port_Path(device);
     if (path.empty())
         return false;
-    const std::wstring wide(path.begin(), path.end());
-    const HANDLE device = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      OPEN_EXISTING, 0, nullptr);
-    if (device != INVALID_HANDLE_VALUE)
+    const HANDLE handle =
+        CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle != INVALID_HANDLE_VALUE)
     {
-        CloseHandle(device);
+        CloseHandle(handle);
         return true;
     }
     // Held by another program (or by this one) is there all the same.

@@ -23,23 +23,47 @@ struct Port_Description
     std::string serial; // empty when the device reports none
 };
 
-// Every port that exists now, from COM0 up, described as far as the system knows it.
-std::vector<Port_Description> Describe_Ports();
+// Every port that can be opened now (it exists and no one holds it), from COM0 to
+// Highest_Port_Number(), described as far as the system knows it: what `ports` lists. Each is
+// opened once, with no settings applied and nothing read, and closed at once. Windows: the
+// ports SetupAPI knows, and those it does not (a virtual port; under Wine, every port), found
+// by that open.
+std::vector<Port_Description> Available_Ports();
 
 // Whether a name is a slot, not a port name: POSIX, an absolute path (typically a
-// /dev/serial/by-path or by-id link); Windows, a USB location path as Describe_Ports gives it
+// /dev/serial/by-path or by-id link); Windows, a USB location path as Available_Ports gives it
 // ("PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(3)").
 bool Is_Slot(const std::string& name);
 
 // The device in the slot now, resolved afresh at every call (every open): POSIX, the terminal
 // device the path leads to; Windows, the port name at that location. Empty when the slot is
-// empty, leads to no terminal, or (Windows) more than one port claims it.
+// empty, leads to anything but a terminal, or (Windows) more than one port claims it.
+// A terminal (POSIX) is a character device of a serial or pseudo-terminal driver, as the
+// kernel's table of terminal drivers (/proc/tty/drivers) lists them: never /dev/tty, the
+// console, /dev/ptmx or a virtual console, whose open does something of its own (a new pair
+// of pseudo-terminals, another terminal), nor anything that is no terminal. Nothing is opened
+// to find out.
 std::string Resolve_Slot(const std::string& slot);
 
-// The device a port name or a slot leads to now, in one form however it is named (POSIX: the
-// device file with every link resolved; Windows: the port's device path), so that two names
-// for one device can be told; empty when it leads nowhere.
+// What a slot leads to now when that is no terminal (POSIX: a file, a directory, another kind
+// of device, found without opening it); empty when it leads to a terminal or to nothing, and
+// always on Windows (a location holds ports only).
+std::string Slot_Non_Terminal(const std::string& slot);
+
+// The device a port name or a slot leads to now, resolved once, in one form however it is
+// named, and the form Serial_Port::Open takes: POSIX, the device file with every link
+// resolved (for a slot, a terminal only); Windows, the port's name ("COM5"). Empty when it
+// leads nowhere.
 std::string Port_Device(const std::string& name);
+// The same for several names at once (Windows: one look at SetupAPI for all of them).
+std::vector<std::string> Port_Devices(const std::vector<std::string>& names);
+
+// What two names of one port share, so that two stations on one port are told apart before
+// anything waits for a module: the device the name leads to now (Port_Device); for a name
+// that leads to none now, the place it names, in one spelling (POSIX: its path with every link
+// followed as far as it leads, ".", ".." and repeated or trailing slashes taken out; Windows:
+// a location path in capitals). Empty for a name that is neither a port name nor a slot.
+std::string Port_Identity(const std::string& name);
 
 // ---- shared by the systems' implementations, and tested with records made up
 
@@ -63,6 +87,10 @@ std::string Resolve_Location(const std::vector<Setupapi_Record>& records, const 
 
 // POSIX: the ports that exist among COM0 to COM49 (as Port_Path maps them with `port_dir`),
 // described from a sysfs tree at `sys_root` and the links of `dev_root`/serial/by-path and
-// by-id. Describe_Ports is this with "/sys" and "/dev".
+// by-id. Available_Ports takes those of them that open, with "/sys" and "/dev".
 std::vector<Port_Description> Describe_Ports(const char* port_dir, const std::string& sys_root,
                                              const std::string& dev_root);
+
+// POSIX: Resolve_Slot with the table of terminal drivers read from `proc_root`/tty/drivers
+// (Resolve_Slot reads /proc).
+std::string Resolve_Slot(const std::string& slot, const std::string& proc_root);

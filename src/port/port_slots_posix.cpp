@@ -1,11 +1,16 @@
 #include "port/port_slots.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "port/port_path.h"
+#include "port/port_probe.h"
 
 namespace
 {
@@ -43,6 +48,97 @@ fs::path Usb_Device(const fs::path& sys_root, const std::string& terminal)
         at = at.parent_path();
     }
     return fs::path();
+}
+
+// The terminal drivers' device numbers: /proc/tty/drivers, a line a driver ("usbserial
+// /dev/ttyUSB 188 0-511 serial"): its name, its devices' name, major number, minor number or
+// range, type. Only "serial" (USB, built-in and Bluetooth serial ports) and "pty:slave" (the
+// pseudo-terminals a simulator or socat offers) are ports; "system" (/dev/tty, /dev/console,
+// /dev/ptmx), "console" (the virtual consoles) and "pty:master" are not. Read afresh for every
+// resolution (once for a batch): a driver loaded when the first adapter is plugged in adds its
+// line.
+struct Terminal_Range
+{
+    unsigned int major_number;
+    unsigned int first_minor;
+    unsigned int last_minor;
+};
+
+std::vector<Terminal_Range> Terminal_Drivers(const std::string& proc_root)
+{
+    std::vector<Terminal_Range> ranges;
+    std::ifstream table(proc_root + "/tty/drivers");
+    std::string line;
+    while (std::getline(table, line))
+    {
+        std::istringstream fields(line);
+        std::string driver, devices, minors, type;
+        unsigned int major_number = 0;
+        if (!(fields >> driver >> devices >> major_number >> minors >> type) || (type != "serial" && type != "pty:slave"))
+            continue;
+        unsigned int first = 0, last = 0;
+        char dash = 0;
+        std::istringstream range(minors);
+        if (!(range >> first))
+            continue;
+        if (!(range >> dash >> last) || dash != '-')
+            last = first;
+        ranges.push_back({major_number, first, last});
+    }
+    return ranges;
+}
+
+bool Is_Terminal(const struct stat& status, const std::vector<Terminal_Range>& drivers)
+{
+    if (!S_ISCHR(status.st_mode))
+        return false;
+    const unsigned int device_major = major(status.st_rdev);
+    const unsigned int device_minor = minor(status.st_rdev);
+    for (const Terminal_Range& range : drivers)
+        if (range.major_number == device_major && device_minor >= range.first_minor && device_minor <= range.last_minor)
+            return true;
+    return false;
+}
+
+// "x/" and "x//" name what "x" names (the root stays "/").
+std::string Without_Trailing_Slashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// The terminal device a slot leads to now, or empty.
+std::string Terminal_At(const std::string& slot, const std::vector<Terminal_Range>& drivers)
+{
+    const fs::path device = Canonical(Without_Trailing_Slashes(slot));
+    struct stat status = {};
+    if (device.empty() || stat(device.c_str(), &status) != 0 || !Is_Terminal(status, drivers))
+        return std::string();
+    return device.string();
+}
+
+// The place a path names, its links followed as far as they lead: every link resolved where
+// it leads somewhere, then a link that leads nowhere read and followed (udev's relative
+// links), "." and ".." and repeated slashes taken out of what is left. A path that exists
+// comes out as its canonical form.
+fs::path Followed(fs::path path)
+{
+    // The system's own bound on the links of one path.
+    constexpr int Most_Links = 40;
+    for (int links = 0; links < Most_Links; ++links)
+    {
+        std::error_code error;
+        const fs::path resolved = fs::weakly_canonical(path, error);
+        path = error ? path.lexically_normal() : resolved;
+        if (!fs::is_symlink(fs::symlink_status(path, error)))
+            break;
+        const fs::path target = fs::read_symlink(path, error);
+        if (error)
+            break;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path.lexically_normal();
 }
 } // namespace
 
@@ -83,9 +179,18 @@ std::vector<Port_Description> Describe_Ports(const char* port_dir, const std::st
     return ports;
 }
 
-std::vector<Port_Description> Describe_Ports()
+std::vector<Port_Description> Available_Ports()
 {
-    return Describe_Ports(std::getenv("P8R5262_PORT_DIR"), "/sys", "/dev");
+    std::vector<Port_Description> ports;
+    for (const Port_Description& port : Describe_Ports(std::getenv("P8R5262_PORT_DIR"), "/sys", "/dev"))
+    {
+        const int fd = Open_Exclusive(port.device);
+        if (fd < 0)
+            continue;
+        close(fd);
+        ports.push_back(port);
+    }
+    return ports;
 }
 
 bool Is_Slot(const std::string& name)
@@ -93,21 +198,53 @@ bool Is_Slot(const std::string& name)
     return !name.empty() && name.front() == '/';
 }
 
+std::string Resolve_Slot(const std::string& slot, const std::string& proc_root)
+{
+    return Is_Slot(slot) ? Terminal_At(slot, Terminal_Drivers(proc_root)) : std::string();
+}
+
 std::string Resolve_Slot(const std::string& slot)
 {
-    if (!Is_Slot(slot))
+    return Resolve_Slot(slot, "/proc");
+}
+
+std::string Slot_Non_Terminal(const std::string& slot)
+{
+    if (!Is_Slot(slot) || !Resolve_Slot(slot).empty())
         return std::string();
-    // Only a terminal is ever opened through a slot: a path given by hand that leads to a
-    // file or anything else is no port.
-    const fs::path device = Canonical(slot);
+    const std::string target = Followed(Without_Trailing_Slashes(slot)).string();
     struct stat status = {};
-    if (device.empty() || stat(device.c_str(), &status) != 0 || !S_ISCHR(status.st_mode))
-        return std::string();
-    return device.string();
+    return stat(target.c_str(), &status) == 0 ? target : std::string();
 }
 
 std::string Port_Device(const std::string& name)
 {
+    if (Is_Slot(name))
+        return Resolve_Slot(name);
     const std::string path = Port_Path(name);
     return path.empty() ? std::string() : Canonical(path).string();
+}
+
+std::vector<std::string> Port_Devices(const std::vector<std::string>& names)
+{
+    // The table of terminal drivers read once for all of them, when one is a slot.
+    const bool slots = std::any_of(names.begin(), names.end(), [](const std::string& name) { return Is_Slot(name); });
+    const std::vector<Terminal_Range> drivers = slots ? Terminal_Drivers("/proc") : std::vector<Terminal_Range>();
+    std::vector<std::string> devices;
+    for (const std::string& name : names)
+    {
+        if (Is_Slot(name))
+            devices.push_back(Terminal_At(name, drivers));
+        else
+            devices.push_back(Port_Device(name));
+    }
+    return devices;
+}
+
+std::string Port_Identity(const std::string& name)
+{
+    if (const std::string device = Port_Device(name); !device.empty())
+        return device;
+    const std::string path = Is_Slot(name) ? name : Port_Path(name);
+    return path.empty() ? std::string() : Followed(Without_Trailing_Slashes(path)).string();
 }

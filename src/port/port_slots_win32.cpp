@@ -1,14 +1,15 @@
 #include "port/port_slots.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include <windows.h>
 #include <cfgmgr32.h>
 #include <devguid.h>
 #include <setupapi.h>
 
+#include "platform/text_win32.h"
 #include "port/port_path.h"
-#include "port/port_probe.h"
 
 #ifndef CM_DRP_LOCATION_PATHS
 #define CM_DRP_LOCATION_PATHS 0x00000024
@@ -16,18 +17,6 @@
 
 namespace
 {
-std::string Utf8(const wchar_t* text, size_t length)
-{
-    if (length == 0)
-        return std::string();
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), &bytes[0], size, nullptr, nullptr);
-    return bytes;
-}
-
 // The strings of a REG_MULTI_SZ (or the one of a REG_SZ) held in `buffer`.
 std::vector<std::string> Strings(const std::vector<wchar_t>& buffer)
 {
@@ -38,7 +27,7 @@ std::vector<std::string> Strings(const std::vector<wchar_t>& buffer)
         size_t end = at;
         while (end < buffer.size() && buffer[end] != L'\0')
             ++end;
-        strings.push_back(Utf8(&buffer[at], end - at));
+        strings.push_back(end > at ? Utf8(&buffer[at], static_cast<int>(end - at)) : std::string());
         at = end + 1;
     }
     return strings;
@@ -73,7 +62,7 @@ std::string Node_Id(DEVINST node)
     wchar_t id[MAX_DEVICE_ID_LEN + 1] = {};
     if (CM_Get_Device_IDW(node, id, MAX_DEVICE_ID_LEN, 0) != CR_SUCCESS)
         return std::string();
-    return Utf8(id, wcslen(id));
+    return Utf8(id);
 }
 
 // The USB device a port belongs to: the port itself (an adapter's single function), or the
@@ -106,7 +95,7 @@ std::string Port_Name(HDEVINFO set, SP_DEVINFO_DATA& device)
                           ERROR_SUCCESS &&
                       type == REG_SZ;
     RegCloseKey(key);
-    return read ? Utf8(name, wcslen(name)) : std::string();
+    return read ? Utf8(name) : std::string();
 }
 
 // Every present port the system knows of, as SetupAPI tells it.
@@ -138,27 +127,50 @@ std::vector<Setupapi_Record> Records()
     SetupDiDestroyDeviceInfoList(set);
     return records;
 }
+
+// Whether the port opens now: share mode 0, as Serial_Port::Open asks, so a port another
+// program holds is left out. Opened and closed at once, nothing set, nothing read.
+bool Opens(const std::string& name)
+{
+    const HANDLE device = CreateFileW(Wide(Port_Path(name)).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    if (device == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(device);
+    return true;
+}
+
+std::string Upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
 } // namespace
 
-std::vector<Port_Description> Describe_Ports()
+std::vector<Port_Description> Available_Ports()
 {
+    // Every number is tried: SetupAPI lists a port of the ports class only, not a virtual one
+    // nor, under Wine, any port at all (there they are links in the prefix's dosdevices). A
+    // number that names no port fails at once.
+    const std::vector<Setupapi_Record> records = Records();
     std::vector<Port_Description> ports;
-    for (const Setupapi_Record& record : Records())
-        ports.push_back(Describe_Record(record));
-    // Ports the system lists under no device of the ports class (a virtual one) are still ports.
-    for (const std::string& name : Probe_Ports())
+    for (int number = 0; number <= Highest_Port_Number(); ++number)
     {
-        const bool known = std::any_of(ports.begin(), ports.end(), [&](const Port_Description& p) { return p.name == name; });
-        if (known)
+        const std::string name = "COM" + std::to_string(number);
+        if (!Opens(name))
             continue;
-        Port_Description port;
-        port.name = name;
-        port.device = Port_Path(name);
-        ports.push_back(port);
+        const auto known = std::find_if(records.begin(), records.end(),
+                                        [&](const Setupapi_Record& record) { return record.port_name == name; });
+        if (known != records.end())
+            ports.push_back(Describe_Record(*known));
+        else
+        {
+            Port_Description port;
+            port.name = name;
+            port.device = Port_Path(name);
+            ports.push_back(port);
+        }
     }
-    std::sort(ports.begin(), ports.end(), [](const Port_Description& a, const Port_Description& b) {
-        return Port_Number(a.name) < Port_Number(b.name);
-    });
     return ports;
 }
 
@@ -175,7 +187,34 @@ std::string Resolve_Slot(const std::string& slot)
     return Is_Slot(slot) ? Resolve_Location(Records(), slot) : std::string();
 }
 
+std::string Slot_Non_Terminal(const std::string& /*slot*/)
+{
+    return std::string();
+}
+
 std::string Port_Device(const std::string& name)
 {
-    return Port_Path(name);
+    return Port_Devices({name}).front();
+}
+
+std::vector<std::string> Port_Devices(const std::vector<std::string>& names)
+{
+    // One look at SetupAPI for every slot among them, none when there is no slot.
+    std::vector<Setupapi_Record> records;
+    if (std::any_of(names.begin(), names.end(), [](const std::string& name) { return Is_Slot(name); }))
+        records = Records();
+    std::vector<std::string> devices;
+    for (const std::string& name : names)
+        devices.push_back(Is_Slot(name) ? Resolve_Location(records, name)
+                          : Port_Number(name) >= 0 ? name
+                                                   : std::string());
+    return devices;
+}
+
+std::string Port_Identity(const std::string& name)
+{
+    if (const std::string device = Port_Device(name); !device.empty())
+        return device;
+    // Location paths are compared without regard to case, as SetupAPI's are.
+    return Is_Slot(name) ? Upper(name) : std::string();
 }

@@ -1,5 +1,6 @@
 #include "port/serial_port.h"
 
+#include "platform/text_win32.h"
 #include "protocol/internal_failure.h"
 #include "port/port_path.h"
 
@@ -147,9 +148,8 @@ bool Serial_Port::Open_Device(const std::string& path, int baud_rate, int parity
         m_wake = reinterpret_cast<intptr_t>(wake);
     }
 
-    // Port paths are plain ASCII. Share mode 0: no other program gets the port while we hold it.
-    const std::wstring wide(path.begin(), path.end());
-    const HANDLE device = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    // Share mode 0: no other program gets the port while we hold it.
+    const HANDLE device = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (device == INVALID_HANDLE_VALUE)
         return false;

@@ -16,6 +16,7 @@
 #include <pty.h>
 #include <spawn.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -45,11 +46,15 @@ class Cli_Process
 {
 public:
     // stdout_closed: its standard output is a pipe whose reader has gone (as `| head` after
-    // its lines).
+    // its lines). columns: the width of the terminal of standard error (0: it does not say).
+    // launcher: a program that runs it with these words before its path (prlimit and its
+    // limits).
     Cli_Process(const std::vector<std::string>& arguments, const std::string& port_dir, bool stderr_on_terminal = false,
-                const std::string& lang = "en_US.UTF-8", bool stdout_closed = false)
+                const std::string& lang = "en_US.UTF-8", bool stdout_closed = false, unsigned short columns = 0,
+                const std::vector<std::string>& launcher = {})
     {
-        std::vector<std::string> words = {P8_CLI_PATH};
+        std::vector<std::string> words = launcher;
+        words.push_back(P8_CLI_PATH);
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& word : words)
@@ -73,7 +78,10 @@ public:
         if (stderr_on_terminal)
         {
             int terminal = -1;
-            if (openpty(&m_err, &terminal, nullptr, nullptr, nullptr) != 0)
+            winsize size = {};
+            size.ws_row = 24;
+            size.ws_col = columns;
+            if (openpty(&m_err, &terminal, nullptr, nullptr, columns > 0 ? &size : nullptr) != 0)
                 return;
             err_child = terminal;
         }
@@ -112,6 +120,14 @@ public:
             m_reader.join();
     }
 
+    // The terminal of standard error takes a new width, as when its window is resized.
+    void Resize(unsigned short columns)
+    {
+        winsize size = {};
+        size.ws_row = 24;
+        size.ws_col = columns;
+        ioctl(m_err, TIOCSWINSZ, &size);
+    }
     void Interrupt() { kill(m_pid, SIGINT); }
     void Hang_Up() { kill(m_pid, SIGHUP); }
     pid_t Pid() const { return m_pid; }

@@ -701,15 +701,54 @@ namespace
 using namespace cli_test;
 
 // A port name and a slot (or two slots) that lead to one device would be two stations on one
-// module: refused before a byte is sent.
+// module, and so would two spellings of one slot whose socket is empty at the start (the usual
+// start of --repeat): refused before a byte is sent. So is a slot that leads to something that
+// is no serial device, which is never opened.
 TEST_F(Cli_Test, TwoNamesForOneDeviceAreRefused)
 {
     fs::create_directories(dir + "/by-path");
-    const std::string slot = dir + "/by-path/pci-0000:00:14.0-usb-0:3:1.0";
-    fs::create_symlink(sim->Device_Path(), slot);
-    const Outcome o = Run({"--port", "COM1", "--port", slot, "firmware", "quick"});
-    EXPECT_EQ(o.status, 2);
-    EXPECT_NE(o.err.find("--port COM1 and " + slot + " lead to the same device"), std::string::npos) << o.err;
+    fs::create_directories(dir + "/fixture");
+    const std::string occupied = dir + "/by-path/pci-0000:00:14.0-usb-0:3:1.0";
+    const std::string empty = dir + "/by-path/pci-0000:00:14.0-usb-0:4:1.0";
+    fs::create_symlink(sim->Device_Path(), occupied);
+    fs::create_symlink(empty, dir + "/fixture/station-4");
+    fs::create_symlink("/dev/null", dir + "/fixture/null");
+    const struct
+    {
+        std::string first, second;
+        std::string message;
+    } cases[] = {
+        {"COM1", occupied, "--port COM1 and " + occupied + " lead to the same device"},
+        {empty, empty + "//", "--port " + empty + " and " + empty + "// name the same slot"},
+        {empty, dir + "/by-path/./pci-0000:00:14.0-usb-0:4:1.0",
+         "--port " + empty + " and " + dir + "/by-path/./pci-0000:00:14.0-usb-0:4:1.0 name the same slot"},
+        {dir + "/fixture/../by-path/pci-0000:00:14.0-usb-0:4:1.0", empty,
+         "--port " + dir + "/fixture/../by-path/pci-0000:00:14.0-usb-0:4:1.0 and " + empty + " name the same slot"},
+        {dir + "/fixture/station-4", empty,
+         "--port " + dir + "/fixture/station-4 and " + empty + " name the same slot"},
+        {"COM1", dir + "/fixture/null", "--port " + dir + "/fixture/null (/dev/null): not a serial device"},
+    };
+    for (const auto& c : cases)
+    {
+        // Not refused, a station would wait for a module in its empty socket.
+        const Outcome o = Run({"--port", c.first, "--port", c.second, "--repeat", "firmware", "quick"}, 10000);
+        EXPECT_EQ(o.status, 2) << c.second;
+        EXPECT_NE(o.err.find("p8r5262-cli: " + c.message + "\n"), std::string::npos) << o.err;
+    }
     EXPECT_EQ(sim->Request_Count(), 0u);
+}
+
+// Stopped, or failed inside, an operation has no result: its object says "result": 0 (no
+// code of the table) as module lines and records always have, so that every object has one.
+TEST_F(Cli_Test, AnOutcomeWithoutAResultSaysResultZero)
+{
+    sim->Set_Silent(true);
+    Cli_Process process({"--port", "COM1", "--json", "connect"}, dir);
+    ASSERT_TRUE(sim->Wait_For_Requests(1, 5s));
+    process.Interrupt();
+    const Outcome o = process.Wait(3000);
+    EXPECT_EQ(o.status, 130) << o.err;
+    EXPECT_EQ(o.out, "{\"command\": \"connect\", \"port\": \"COM1\", \"result\": 0, \"message\": \"stopped\", "
+                     "\"exit_status\": 130}\n");
 }
 } // namespace

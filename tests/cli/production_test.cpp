@@ -704,7 +704,8 @@ TEST_F(Cli_Test, ACtrlCBeforeTheWriteStartsWritesNothing)
 }
 
 // A failure inside the station's own work ends that module with "Internal failure: ..."
-// (status 1), not the program (and with it every other station's module).
+// (status 1), not the program (and with it every other station's module); a module whose
+// report fails is reported again as that failure, under its own number.
 TEST_F(Cli_Test, AFailureInsideAStationIsReportedAsItsModule)
 {
     setenv("P8R5262_PORT_DIR", dir.c_str(), 1);
@@ -716,6 +717,11 @@ TEST_F(Cli_Test, AFailureInsideAStationIsReportedAsItsModule)
     EXPECT_EQ(sink.outcomes[0].exit_status, Exit_Success);
     EXPECT_EQ(sink.outcomes[1].exit_status, Exit_Internal);
     EXPECT_EQ(sink.outcomes[1].message, "Internal failure: the report failed");
+    // Both reports are of the one module there was.
+    EXPECT_EQ(sink.outcomes[0].module, 1);
+    EXPECT_EQ(sink.outcomes[1].module, 1);
+    EXPECT_EQ(station.Modules(), 1);
+    EXPECT_EQ(station.Failed(), 1);
     EXPECT_EQ(station.Exit_Status(), Exit_Internal);
 }
 
@@ -723,14 +729,79 @@ TEST_F(Cli_Test, AFailureInsideAStationIsReportedAsItsModule)
 
 namespace
 {
-// What a terminal shows of `stream` once it has drawn it: text, CR, LF, and the three
-// sequences the progress lines use (cursor up, erase to the end of the screen or the line).
-// No screen height: every line that scrolled off is kept.
-std::vector<std::string> Screen(const std::string& stream)
+// The columns a character takes on the terminal the tests emulate: CJK ideographs, their
+// punctuation and full-width forms take two.
+int Emulated_Columns(char32_t code)
 {
-    std::vector<std::string> lines(1);
+    return (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
+                   (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
+                   (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
+                   (code >= 0xFFE0 && code <= 0xFFE6)
+               ? 2
+               : 1;
+}
+
+// The UTF-8 character at `at`: its length, its code point; false when the bytes there are
+// no whole UTF-8 character.
+bool Decode(const std::string& text, size_t at, size_t* length, char32_t* code)
+{
+    const auto byte = static_cast<unsigned char>(text[at]);
+    *length = byte < 0x80 ? 1 : (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3 : (byte & 0xF8) == 0xF0 ? 4 : 0;
+    if (*length == 0 || at + *length > text.size())
+        return false;
+    *code = *length == 1 ? byte : byte & (0x7F >> *length);
+    for (size_t i = 1; i < *length; ++i)
+    {
+        const auto next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80)
+            return false;
+        *code = (*code << 6) | (next & 0x3F);
+    }
+    return true;
+}
+
+size_t Display_Columns(const std::string& text)
+{
+    size_t columns = 0, length = 0;
+    char32_t code = 0;
+    for (size_t at = 0; at < text.size(); at += length)
+    {
+        if (!Decode(text, at, &length, &code))
+        {
+            length = 1;
+            code = 0xFFFD;
+        }
+        columns += static_cast<size_t>(Emulated_Columns(code));
+    }
+    return columns;
+}
+
+bool Whole_Utf8(const std::string& text)
+{
+    size_t length = 0;
+    char32_t code = 0;
+    for (size_t at = 0; at < text.size(); at += length)
+        if (!Decode(text, at, &length, &code))
+            return false;
+    return true;
+}
+
+// What a terminal `width` columns wide (0: without end) shows of `stream` once it has drawn
+// it: text, CR, LF, and the three sequences the progress lines use (cursor up, erase to the
+// end of the screen or the line). A character that does not fit on its row goes to the next,
+// as xterm's do. No screen height: every line that scrolled off is kept.
+std::vector<std::string> Screen(const std::string& stream, size_t width = 0)
+{
+    // A row is its cells, each one character's bytes (a wide character's second cell empty).
+    std::vector<std::vector<std::string>> rows(1);
     size_t row = 0, column = 0;
-    for (size_t i = 0; i < stream.size(); ++i)
+    const auto next_row = [&] {
+        ++row;
+        column = 0;
+        if (row >= rows.size())
+            rows.resize(row + 1);
+    };
+    for (size_t i = 0; i < stream.size();)
     {
         const char c = stream[i];
         if (c == '\x1b' && i + 1 < stream.size() && stream[i + 1] == '[')
@@ -740,33 +811,54 @@ std::vector<std::string> Screen(const std::string& stream)
                 ++end;
             const int n = end > i + 2 ? std::stoi(stream.substr(i + 2, end - i - 2)) : 1;
             const char command = end < stream.size() ? stream[end] : 0;
+            if (width > 0)
+                column = std::min(column, width - 1);
             if (command == 'A')
                 row = row >= static_cast<size_t>(n) ? row - n : 0;
             else if (command == 'J')
             {
-                lines[row].resize(std::min(column, lines[row].size()));
-                lines.resize(row + 1);
+                rows[row].resize(std::min(column, rows[row].size()));
+                rows.resize(row + 1);
             }
             else if (command == 'K')
-                lines[row].resize(std::min(column, lines[row].size()));
-            i = end;
+                rows[row].resize(std::min(column, rows[row].size()));
+            i = end + 1;
             continue;
         }
         if (c == '\r')
-            column = 0;
-        else if (c == '\n')
         {
-            ++row;
             column = 0;
-            if (row >= lines.size())
-                lines.resize(row + 1);
+            ++i;
+            continue;
         }
-        else
+        if (c == '\n')
         {
-            if (lines[row].size() <= column)
-                lines[row].resize(column + 1, ' ');
-            lines[row][column++] = c;
+            next_row();
+            ++i;
+            continue;
         }
+        size_t length = 1;
+        char32_t code = 0xFFFD;
+        if (!Decode(stream, i, &length, &code))
+            length = 1;
+        const size_t columns = static_cast<size_t>(Emulated_Columns(code));
+        if (width > 0 && column + columns > width)
+            next_row();
+        if (rows[row].size() < column + columns)
+            rows[row].resize(column + columns, " ");
+        rows[row][column] = stream.substr(i, length);
+        if (columns == 2)
+            rows[row][column + 1].clear();
+        column += columns;
+        i += length;
+    }
+    std::vector<std::string> lines;
+    for (const auto& cells : rows)
+    {
+        std::string line;
+        for (const std::string& cell : cells)
+            line += cell;
+        lines.push_back(line);
     }
     return lines;
 }
@@ -789,6 +881,72 @@ TEST_F(Stations_Test, ProgressLinesNeverEraseLogLines)
     for (const std::string& line : Screen(o.err))
         shown += std::regex_search(line, log_line);
     EXPECT_EQ(shown, written);
+}
+
+// Progress lines fit the terminal, however long their slots and whatever the language (a
+// Chinese character takes two columns), so that each takes one row and every redraw takes them
+// all away: once the run is over nothing of them is left on the screen. The width is asked at
+// every redraw: after the window narrows, the lines fit the new width. No line is cut inside a
+// character.
+TEST_F(Stations_Test, ProgressLinesFitTheTerminal)
+{
+    fs::create_directories(dir + "/by-path");
+    std::vector<std::string> slots;
+    for (int port = 1; port <= 4; ++port)
+    {
+        slots.push_back(dir + "/by-path/pci-0000:00:14.0-usb-0:" + std::to_string(port) + ":1.0");
+        Module_Simulator& module = port == 1 ? *sim : Add_Module(port);
+        module.Set_Slot_Link(slots.back());
+        ASSERT_TRUE(module.Wait_For_Link(true, 5s));
+    }
+    const auto arguments = [&](int first) {
+        return std::vector<std::string>{"--port", slots[first], "--port", slots[first + 1], "firmware", "quick"};
+    };
+    Cli_Process english(arguments(0), dir, true, "en_US.UTF-8", false, 80);
+    Cli_Process chinese(arguments(2), dir, true, "zh_CN.UTF-8", false, 100);
+    // A few redraws at 100 columns, then the window is narrowed to 50.
+    std::this_thread::sleep_for(1500ms);
+    chinese.Resize(50);
+    std::this_thread::sleep_for(300ms);
+    const size_t narrowed = chinese.Err().size();
+    const struct
+    {
+        const char* name;
+        Outcome outcome;
+        size_t first_width;  // the terminal's at the start
+        size_t narrowed_at;  // where in standard error it narrowed to `last_width`
+        size_t last_width;
+    } runs[] = {{"English, 80 columns", english.Wait(60000), 80, 0, 80},
+                {"Chinese, 100 then 50 columns", chinese.Wait(60000), 100, narrowed, 50}};
+    for (const auto& run : runs)
+    {
+        const std::string& err = run.outcome.err;
+        EXPECT_EQ(run.outcome.status, 0) << run.name << ": " << err;
+        EXPECT_TRUE(Whole_Utf8(err)) << run.name;
+        ASSERT_NE(err.find("\x1b[2A"), std::string::npos) << run.name << ": " << err;
+        // Only the stations' summaries are left (long enough to wrap, which they may). The
+        // terminal does not reflow its rows when it narrows, as xterm does not.
+        for (const std::string& row : Screen(err, run.first_width))
+            EXPECT_EQ(row.find_first_of("[%#"), std::string::npos) << run.name << ": " << row;
+        // Every progress line drawn once narrowed takes less than the width (the first line
+        // after that point may have begun before it).
+        std::vector<std::string> drawn;
+        for (size_t at = run.narrowed_at, end; (end = err.find('\n', at)) != std::string::npos; at = end + 1)
+            drawn.push_back(err.substr(at, end - at));
+        for (size_t i = run.narrowed_at > 0 ? 1 : 0; i < drawn.size(); ++i)
+        {
+            // What follows the redraw's erasing is the line (the terminal sends CR LF).
+            std::string line = drawn[i];
+            if (const size_t erase = line.rfind("\x1b[J"); erase != std::string::npos)
+                line.erase(0, erase + 3);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.find('[') != std::string::npos)
+            {
+                EXPECT_LT(Display_Columns(line), run.last_width) << run.name << ": " << line;
+            }
+        }
+    }
 }
 
 // A module's text line is one line of four fields, whatever its message holds (an internal
@@ -901,4 +1059,123 @@ TEST_F(Stations_Test, AModuleMovedToAnotherSocketIsNotFollowed)
     EXPECT_EQ(lines[0]["result"], -203);
     EXPECT_TRUE(fs::is_symlink(slot_2));
     EXPECT_EQ(sim->Request_Count(), sent);
+}
+
+// Two slots that come to lead to one device during a run (a by-path and a by-id link, which
+// cannot be told while the socket is empty at the start): both stations see it, neither writes
+// the module, and each says so, naming both slots. Mended, the next module in the first socket
+// is written; a slot that comes to lead to the module its neighbour is writing meanwhile gets
+// nothing of it, and that module is finished.
+TEST_F(Stations_Test, TwoSlotsThatComeToLeadToOneDeviceNeitherWrites)
+{
+    fs::create_directories(dir + "/by-path");
+    fs::create_directories(dir + "/by-id");
+    const std::string slot_a = dir + "/by-path/pci-0000:00:14.0-usb-0:3:1.0";
+    const std::string slot_b = dir + "/by-id/usb-P8R5262_E66038B7-if00";
+    const Config_Block before = sim->Copy(1);
+    Cli_Process run({"--json", "--repeat", "--port", slot_a, "--port", slot_b, "write-config", "--set", "delay_a=42"},
+                    dir);
+    // Both sockets empty; then the module is plugged in and both links appear.
+    std::this_thread::sleep_for(1s);
+    fs::create_symlink(sim->Device_Path(), slot_b);
+    fs::create_symlink(sim->Device_Path(), slot_a);
+    ASSERT_TRUE(Wait_For_Lines(run, 2, 20s)) << run.Err();
+    std::this_thread::sleep_for(1500ms);
+    std::vector<nlohmann::json> lines = Objects(run.Out());
+    ASSERT_EQ(lines.size(), 2u) << run.Out();
+    std::set<std::string> ports;
+    for (const nlohmann::json& line : lines)
+    {
+        ports.insert(line["port"].get<std::string>());
+        EXPECT_EQ(line["exit_status"], 3) << line.dump();
+        EXPECT_EQ(line["result"], -200) << line.dump();
+        const std::string other = line["port"] == slot_a ? slot_b : slot_a;
+        EXPECT_EQ(line["message"], line["port"].get<std::string>() + " and " + other + " lead to the same device " +
+                                       sim->Device_Path() + ": not written")
+            << line.dump();
+    }
+    EXPECT_EQ(ports, (std::set<std::string>{slot_a, slot_b}));
+    EXPECT_EQ(sim->Copy(1), before);
+    EXPECT_FALSE(Wait_For_Request(*sim, Loader_Request, 1, 0ms));
+
+    // Mended: the by-id link goes with the module, and the next one is plugged into the first
+    // socket and written there. Meanwhile the second slot is made to lead to that module,
+    // through its port's link, which follows it across its restarts.
+    fs::remove(slot_a);
+    fs::remove(slot_b);
+    sim->Stop();
+    std::this_thread::sleep_for(1s);
+    sim = std::make_unique<Module_Simulator>(dir, 1);
+    sim->Set_Slot_Link(slot_a);
+    ASSERT_TRUE(sim->Start());
+    ASSERT_TRUE(Wait_For_Request(*sim, Loader_Request, 1, 15s));
+    fs::create_symlink(dir + "/COM1", slot_b);
+    const auto written = [&] {
+        for (const nlohmann::json& line : Objects(run.Out()))
+            if (line["port"] == slot_a && line["module"] == 2)
+                return true;
+        return false;
+    };
+    const auto deadline = Clock::now() + 60s;
+    while (!written() && Clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(1s);
+    run.Interrupt();
+    const Outcome o = run.Wait(30000);
+    EXPECT_EQ(o.status, 3) << o.err;
+    EXPECT_EQ(sim->Copy(1), Copy_With(Defaults_With_Delay_A(42)));
+    EXPECT_FALSE(sim->In_Loader());
+    int second_slot_lines = 0;
+    for (const nlohmann::json& line : Objects(o.out))
+    {
+        if (!line.contains("module"))
+            continue;
+        if (line["port"] == slot_a && line["module"] == 2)
+        {
+            EXPECT_EQ(line["exit_status"], 0) << line.dump();
+            continue;
+        }
+        // Every other module line is a refusal that names both slots.
+        EXPECT_EQ(line["exit_status"], 3) << line.dump();
+        const std::string message = line["message"];
+        EXPECT_NE(message.find(slot_a), std::string::npos) << message;
+        EXPECT_NE(message.find(slot_b), std::string::npos) << message;
+        EXPECT_EQ(message.substr(message.size() - 13), ": not written") << message;
+        second_slot_lines += line["port"] == slot_b && line["module"].get<int>() >= 2;
+    }
+    EXPECT_GE(second_slot_lines, 1) << o.out;
+}
+
+// A station whose thread cannot be made (here each thread's stack is as big as the bound on
+// the program's memory leaves room for twice) ends the run cleanly: no station takes a module,
+// nothing is sent, the message names the station, a summary for each, status 1.
+TEST_F(Stations_Test, AStationThatCannotBeStartedBeginsNoModule)
+{
+    const std::vector<std::string> limits = {"/usr/bin/prlimit", "--stack=1073741824", "--as=2600000000", "--"};
+    {
+        // A sanitizer's runtime does not start with the memory bounded: nothing to see then.
+        Cli_Process version({"--version"}, dir, false, "en_US.UTF-8", false, 0, limits);
+        if (version.Wait(10000).status != 0)
+            GTEST_SKIP() << "the program does not run with its memory bounded";
+    }
+    for (int port = 2; port <= 4; ++port)
+        Add_Module(port);
+    Cli_Process run({"--json", "--port", "COM1", "--port", "COM2", "--port", "COM3", "--port", "COM4", "firmware",
+                     "quick"},
+                    dir, false, "en_US.UTF-8", false, 0, limits);
+    const Outcome o = run.Wait(60000);
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_TRUE(std::regex_search(o.err, std::regex("p8r5262-cli: COM[1-4]: the station could not be started \\(.+\\); "
+                                                    "no module is written\n")))
+        << o.err;
+    const std::vector<nlohmann::json> lines = Objects(o.out);
+    ASSERT_EQ(lines.size(), 4u) << o.out;
+    for (const nlohmann::json& line : lines)
+        EXPECT_EQ(line["modules"], 0) << line.dump();
+    EXPECT_EQ(lines.back()["exit_status"], 1);
+    size_t sent = sim->Request_Count();
+    for (const auto& module : more)
+        sent += module->Request_Count();
+    EXPECT_EQ(sent, 0u);
 }

@@ -1,10 +1,15 @@
 // Ports described from a sysfs tree and udev's /dev/serial links, made up in a temporary
 // folder, and slots resolved through those links: identical adapters, a shared serial number,
-// two units swapping sockets, a module that comes back under another number.
+// two units swapping sockets, a module that comes back under another number, a slot that
+// leads to something that is no terminal, two spellings of one slot.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <pty.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -167,38 +172,173 @@ TEST_F(Port_Slots_Posix, SlotsStayWithTheSocketsWhenUnitsSwap)
     EXPECT_EQ(ports[1].slots, std::vector<std::string>{By_Path("pci-0000:00:14.0-usb-0:3:1.0")});
 }
 
-// A slot is resolved at every call: a module that comes back under another device is reached
-// through its socket; an empty socket, or a slot that leads to anything but a terminal
-// device, leads nowhere.
-TEST_F(Port_Slots_Posix, ASlotLeadsToTheDeviceInItsSocketNow)
+// A pseudo-terminal pair, as the simulator offers a module: its slave side is a terminal.
+class Terminal
 {
+public:
+    Terminal()
+    {
+        char name[256] = {};
+        if (openpty(&m_master, &m_slave, name, nullptr, nullptr) == 0)
+            m_path = name;
+    }
+    ~Terminal()
+    {
+        close(m_slave);
+        close(m_master);
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+    const std::string& Path() const { return m_path; }
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    std::string m_path;
+};
+
+// A slot is resolved at every call: a module that comes back under another device is reached
+// through its socket. An empty socket, or a slot that leads to anything but a terminal of a
+// serial or pseudo-terminal driver, leads nowhere; what it leads to then is told (it is found
+// without opening it).
+TEST_F(Port_Slots_Posix, ASlotLeadsOnlyToATerminalInItsSocketNow)
+{
+    const Terminal module, back;
+    ASSERT_FALSE(module.Path().empty());
+    ASSERT_FALSE(back.Path().empty());
     const std::string slot = By_Path("pci-0000:00:14.0-usb-0:3:1.0");
+    const std::string file = (root / "dev/ttyACM0").string();
     const struct
     {
         const char* name;
         std::string target; // where the link leads; empty: no link
         std::string device;
+        std::string non_terminal;
     } cases[] = {
-        {"a module there", "/dev/null", "/dev/null"},
-        {"back after its restart under another device", "/dev/zero", "/dev/zero"},
-        {"the socket is empty", "", ""},
-        {"a file, not a device", (root / "dev/ttyACM0").string(), ""},
-        {"a link that leads nowhere", (root / "dev/ttyACM9").string(), ""},
+        {"a module there", module.Path(), module.Path(), ""},
+        {"back after its restart under another device", back.Path(), back.Path(), ""},
+        {"the socket is empty", "", "", ""},
+        {"a link that leads nowhere", (root / "dev/ttyACM9").string(), "", ""},
+        {"a file, not a device", file, "", file},
+        {"a device that is no terminal", "/dev/null", "", "/dev/null"},
+        {"another one", "/dev/zero", "", "/dev/zero"},
+        {"the pseudo-terminals' multiplexer, whose open makes a new pair", "/dev/ptmx", "", "/dev/ptmx"},
+        {"the process's own terminal, whatever it is", "/dev/tty", "", "/dev/tty"},
+        {"a folder", (root / "dev").string(), "", (root / "dev").string()},
     };
-    Write(root / "dev/ttyACM0", "");
+    Write(file, "");
     for (const auto& c : cases)
     {
         fs::remove(slot);
         if (!c.target.empty())
             Link("by-path", "pci-0000:00:14.0-usb-0:3:1.0", c.target);
         EXPECT_EQ(Resolve_Slot(slot), c.device) << c.name;
+        EXPECT_EQ(Port_Device(slot), c.device) << c.name;
+        EXPECT_EQ(Slot_Non_Terminal(slot), c.non_terminal) << c.name;
     }
     EXPECT_TRUE(Is_Slot(slot));
     for (const char* name : {"COM1", "ttyACM0", "dev/ttyACM0", ""})
     {
         EXPECT_FALSE(Is_Slot(name)) << name;
         EXPECT_EQ(Resolve_Slot(name), "") << name;
+        EXPECT_EQ(Slot_Non_Terminal(name), "") << name;
     }
+}
+
+// The kernel's table of terminal drivers decides what a terminal is: a line's major number
+// and its minor number or range, for a serial or a pseudo-terminal slave driver only.
+TEST_F(Port_Slots_Posix, TheTableOfTerminalDriversDecides)
+{
+    const Terminal module;
+    ASSERT_FALSE(module.Path().empty());
+    struct stat status = {};
+    ASSERT_EQ(stat(module.Path().c_str(), &status), 0);
+    const std::string number = std::to_string(major(status.st_rdev));
+    const std::string minor_number = std::to_string(minor(status.st_rdev));
+    const std::string next_minor = std::to_string(minor(status.st_rdev) + 1);
+    const std::string slot = By_Path("pci-0000:00:14.0-usb-0:3:1.0");
+    Link("by-path", "pci-0000:00:14.0-usb-0:3:1.0", module.Path());
+    const struct
+    {
+        const char* name;
+        std::string table; // empty: no table
+        bool terminal;
+    } cases[] = {
+        {"a serial driver's range", "usbserial            /dev/ttyUSB   " + number + " 0-1048575 serial\n", true},
+        {"a single minor number", "serial               /dev/ttyS     " + number + "      " + minor_number + " serial\n", true},
+        {"a pseudo-terminal slave driver",
+         "/dev/tty             /dev/tty        5       0 system:/dev/tty\npty_slave            /dev/pts      " + number +
+             " 0-1048575 pty:slave\n",
+         true},
+        {"another minor number", "serial               /dev/ttyS     " + number + "      " + next_minor + " serial\n", false},
+        {"another major number", "acm                  /dev/ttyACM   " + std::to_string(major(status.st_rdev) + 1) +
+                                     " 0-1048575 serial\n", false},
+        {"a system device's line", "/dev/tty             /dev/tty      " + number + " 0-1048575 system:/dev/tty\n", false},
+        {"a console's", "unknown              /dev/tty      " + number + " 0-1048575 console\n", false},
+        {"a pseudo-terminal master's", "pty_master           /dev/ptm      " + number + " 0-1048575 pty:master\n", false},
+        {"no table", "", false},
+    };
+    for (const auto& c : cases)
+    {
+        const fs::path proc = root / "proc";
+        fs::remove_all(proc);
+        if (!c.table.empty())
+        {
+            fs::create_directories(proc / "tty");
+            std::ofstream(proc / "tty/drivers") << c.table;
+        }
+        EXPECT_EQ(Resolve_Slot(slot, proc.string()), c.terminal ? module.Path() : "") << c.name;
+    }
+}
+
+// Two spellings of one slot are one slot, whether its socket holds a module or not: repeated
+// and trailing slashes, "." and "..", a link to the slot's link. While a module is there, two
+// links to its device (by-path and by-id) are one port too; while it is away the by-id link is
+// gone (udev removes both), which only the stations' open can tell.
+TEST_F(Port_Slots_Posix, TwoSpellingsOfOneSlotAreOne)
+{
+    const std::string name = "pci-0000:00:14.0-usb-0:3:1.0";
+    const std::string slot = By_Path(name);
+    fs::create_directories(root / "fixture");
+    fs::create_symlink(slot, root / "fixture/station-1");
+    const std::vector<std::string> spellings = {
+        slot,
+        slot + "//",
+        (root / "dev/serial/by-path").string() + "//" + name,
+        (root / "dev/serial/./by-path/").string() + name,
+        (root / "dev/serial/by-id/../by-path").string() + "/" + name,
+        (root / "fixture/station-1").string(),
+    };
+    const std::string other = By_Path("pci-0000:00:14.0-usb-0:4:1.0");
+    Link("by-path", "pci-0000:00:14.0-usb-0:4:1.0", "ttyACM4");
+
+    // The socket empty, its link still there (as a link made by hand can be), and then gone.
+    Link("by-path", name, "ttyACM3");
+    for (bool linked : {true, false})
+    {
+        if (!linked)
+            fs::remove(slot);
+        for (const std::string& spelling : spellings)
+        {
+            EXPECT_EQ(Port_Device(spelling), "") << spelling;
+            EXPECT_EQ(Port_Identity(spelling), Port_Identity(slot)) << spelling << " linked " << linked;
+        }
+        EXPECT_NE(Port_Identity(other), Port_Identity(slot)) << "linked " << linked;
+    }
+
+    // A module in the socket: every spelling and its by-id link lead to its device.
+    const Terminal module;
+    ASSERT_FALSE(module.Path().empty());
+    Link("by-path", name, module.Path());
+    Link("by-id", "usb-P8R5262_E66038B7-if00", module.Path());
+    for (const std::string& spelling : spellings)
+    {
+        EXPECT_EQ(Port_Device(spelling), module.Path()) << spelling;
+        EXPECT_EQ(Port_Identity(spelling), module.Path()) << spelling;
+    }
+    EXPECT_EQ(Port_Identity(By_Id("usb-P8R5262_E66038B7-if00")), module.Path());
+    EXPECT_NE(Port_Identity(other), module.Path());
+    EXPECT_EQ(Port_Identity("not a port"), "");
 }
 } // namespace
 
