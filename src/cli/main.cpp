@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>

@@ -74,6 +74,15 @@ int Production::Run()
     if (m_options.report_single)
     {
         const Station& station = *m_run.Stations().front();
+        // Its station could not be started: that is the command's outcome, a failure inside.
+        if (!m_run.Not_Started().empty() && !m_single_reported)
+        {
+            Module_Outcome failed;
+            failed.port = station.Port();
+            failed.exit_status = Exit_Internal;
+            failed.message = m_run.Not_Started();
+            return m_options.report_single(failed);
+        }
         // A single module stopped at once is reported like any stopped command.
         if (station.Stopped() && !m_single_reported)
         {

@@ -91,7 +91,8 @@ void Device_Claims::Release(const std::string& port)
 
 Station_Run::Station_Run(const std::vector<std::string>& ports, const Station_Job& job, Cli_Host::Options host,
                          Station_Sink& sink)
-    : m_language(host.language), m_interrupts(host.interrupts), m_sink(sink), m_claims(ports, host.language)
+    : m_language(host.language), m_interrupts(host.interrupts), m_sink(sink), m_claims(ports, host.language),
+      m_single(ports.size() == 1 && !job.repeat)
 {
     host.claims = &m_claims;
     for (const std::string& port : ports)
@@ -136,7 +137,7 @@ void Station_Run::Run(Progress_View& view)
     // Every station's thread is made before any station takes a module: a run whose stations
     // cannot all be started begins no module at all.
     std::vector<std::thread> threads;
-    std::string not_started;
+    std::string& not_started = m_not_started;
     for (size_t i = 0; i < m_stations.size(); ++i)
     {
         Station& station = *m_stations[i];
@@ -166,7 +167,7 @@ void Station_Run::Run(Progress_View& view)
         m_start_decided = true;
     }
     m_start.notify_all();
-    if (!not_started.empty())
+    if (!not_started.empty() && !m_single)
     {
         const auto output = view.Take_Output();
         std::fprintf(stderr, "p8r5262-cli: %s\n", not_started.c_str());

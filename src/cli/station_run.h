@@ -58,6 +58,10 @@ public:
     void Run(Progress_View& view);
 
     const std::vector<std::unique_ptr<Station>>& Stations() const { return m_stations; }
+    // Once Run has returned: why the stations could not all be started, or empty. Said on
+    // standard error by the run, except for one module on one port: its caller reports it as
+    // that command's outcome.
+    const std::string& Not_Started() const { return m_not_started; }
     // Once Run has returned: the highest of the stations' exit statuses.
     int Exit_Status() const;
 
@@ -76,6 +80,8 @@ private:
     Station_Sink& m_sink;
     Device_Claims m_claims;
     std::atomic<bool> m_all_started{true};
+    std::string m_not_started;
+    const bool m_single; // one module on one port
     // Opened once every station's thread is made, or one could not be.
     std::mutex m_start_mutex;
     std::condition_variable m_start;

@@ -1178,4 +1178,19 @@ TEST_F(Stations_Test, AStationThatCannotBeStartedBeginsNoModule)
     for (const auto& module : more)
         sent += module->Request_Count();
     EXPECT_EQ(sent, 0u);
+
+    // One module on one port is a single command: its one JSON object says so.
+    const std::vector<std::string> tighter = {"/usr/bin/prlimit", "--stack=1073741824", "--as=900000000", "--"};
+    Cli_Process single({"--json", "--port", "COM1", "firmware", "quick"}, dir, false, "en_US.UTF-8", false, 0, tighter);
+    const Outcome one = single.Wait(60000);
+    EXPECT_EQ(one.status, 1) << one.err;
+    const std::vector<nlohmann::json> objects = Objects(one.out);
+    ASSERT_EQ(objects.size(), 1u) << one.out;
+    EXPECT_EQ(objects[0]["exit_status"], 1);
+    EXPECT_EQ(objects[0]["result"], 0);
+    EXPECT_TRUE(std::regex_match(objects[0]["message"].get<std::string>(),
+                                 std::regex("COM1: the station could not be started \\(.+\\); no module is written")))
+        << objects[0].dump();
+    EXPECT_EQ(std::count(one.err.begin(), one.err.end(), '\n'), 1) << one.err;
+    EXPECT_EQ(sim->Request_Count(), 0u);
 }
