@@ -15,7 +15,7 @@
 
 namespace
 {
-// The window and its status-bar fields as drawn; the fields fill the window's width.
+// The window and its status-bar fields as drawn; the third field fills the rest of the bar.
 const wxSize Frame_Size(720, 710);
 const int Field_Widths[2] = {145, 225};
 // Room field 0 needs around the version: its borders and the text's margin (GTK's field is
@@ -36,7 +36,10 @@ try
     // The version is never cut: the field is as drawn where the text fits, wider where not.
     first = std::max(first, m_status_bar->GetTextExtent(Version_Label).x + Version_Field_Margin);
     const int second = scale.Scaled(Field_Widths[1]);
-    const int widths[3] = {first, second, frame_size.x - first - second};
+    // The gauge's field takes what is left of the bar: a width of its own would not know the
+    // margins a native bar adds to every field, and Windows' bar would end the gauge past the
+    // window's edge.
+    const int widths[3] = {first, second, -1};
     m_status_bar->SetStatusWidths(3, widths);
 
     Show_Output_Lamp(m_output_lamp_lit);

@@ -224,19 +224,28 @@ double Log_Share(const std::vector<Named_Rect>& layout)
     return log / client;
 }
 
+void Expect_Last_Field_Fills_The_Bar(Main_Frame* frame)
+{
+    wxStatusBar* bar = frame->m_status_bar;
+    wxRect field;
+    ASSERT_TRUE(bar->GetFieldRect(2, field));
+    EXPECT_EQ(frame->m_gauge->GetRect(), field);
+    // To the bar's end, less its border (and, on Windows, the size grip's room), not past it.
+    EXPECT_LE(field.GetRight(), bar->GetClientSize().x);
+    EXPECT_GE(field.GetRight(), bar->GetClientSize().x - 30);
+    EXPECT_GT(field.width, 0);
+}
+
 void Expect_Scaled_Layout(Main_Frame* frame, double share_at_100)
 {
     const Layout_Scale scale(frame->m_scale_factor);
     EXPECT_EQ(frame->GetSize(), scale.Scaled(wxSize(720, 710)));
     wxStatusBar* bar = frame->m_status_bar;
     ASSERT_EQ(bar->GetFieldsCount(), 3);
-    // Field 0 may grow for the version, the other two keep their design widths.
+    // Field 0 may grow for the version, field 1 keeps its design width, field 2 fills the rest.
     EXPECT_GE(bar->GetStatusWidth(0), scale.Scaled(145));
     EXPECT_EQ(bar->GetStatusWidth(1), scale.Scaled(225));
-    EXPECT_EQ(bar->GetStatusWidth(0) + bar->GetStatusWidth(1) + bar->GetStatusWidth(2), frame->GetSize().x);
-    wxRect field;
-    bar->GetFieldRect(2, field);
-    EXPECT_EQ(frame->m_gauge->GetRect(), field);
+    Expect_Last_Field_Fills_The_Bar(frame);
     EXPECT_EQ(Cut_Texts(frame), std::vector<std::string>());
     EXPECT_EQ(Out_Of_Frame(frame), std::vector<std::string>());
     // The version whole, not ended in an ellipsis (as GTK's bar, drawn by wxWidgets, shows

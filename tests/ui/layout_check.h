@@ -58,6 +58,9 @@ std::vector<std::string> Out_Of_Frame(Main_Frame* frame);
 // Height of the traffic log against the height of the frame's client area.
 double Log_Share(Main_Frame* frame);
 
+// Status-bar field 2, and the gauge on it, reach the bar's end and no further.
+void Expect_Last_Field_Fills_The_Bar(Main_Frame* frame);
+
 // The window at its scale above 100 %: the window and its status-bar fields scaled (the
 // fields filling its width), no text cut (the version in the status bar neither), no control
 // out of the window, and the log's share of the window about what it is

@@ -16,6 +16,7 @@
 
 #include "window/pictures.h"
 #include "window/language.h"
+#include "ui/layout_check.h"
 #include "ui/ui_test_support.h"
 
 namespace
@@ -106,7 +107,7 @@ TEST_F(Main_Window, ControlsHaveTheirIdentifiersAndInitialValues)
     EXPECT_GE(frame->m_status_bar->GetStatusWidth(0), 145);
     EXPECT_FALSE(frame->m_status_bar->GetField(0).IsEllipsized());
     EXPECT_EQ(frame->m_status_bar->GetStatusWidth(1), 225);
-    EXPECT_EQ(frame->m_status_bar->GetStatusWidth(0) + frame->m_status_bar->GetStatusWidth(2), 720 - 225);
+    layout_check::Expect_Last_Field_Fills_The_Bar(frame);
     EXPECT_EQ(frame->m_status_bar->GetStatusText(0), "K3V7-1.0.1.20211217");
     EXPECT_EQ(frame->m_status_bar->GetStatusText(1), "");
     EXPECT_EQ(frame->m_gauge->GetRange(), 100);

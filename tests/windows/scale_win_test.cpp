@@ -32,7 +32,8 @@ void Process_Events(int milliseconds)
 }
 
 // The layout at 96 DPI as it was before it followed the screen, recorded under Wine. (Since
-// recorded: the log a pixel narrower, as under GTK, where its right edge left the window.)
+// recorded: the log a pixel narrower, as under GTK, where its right edge left the window; the
+// gauge's field ends at the bar's end, where it went 57 pixels past it.)
 const std::vector<Named_Rect> English_At_96 = {
     {"frame", {0, 0, 720, 710}},
     {"client", {0, 0, 714, 645}},
@@ -76,10 +77,10 @@ const std::vector<Named_Rect> English_At_96 = {
     {"m_tree_modes", {359, 2, 357, 515}},
     {"m_lb_log", {7, 532, 703, 110}},
     {"m_status_bar", {0, 645, 714, 21}},
-    {"m_gauge", {390, 649, 378, 15}},
+    {"m_gauge", {390, 649, 324, 15}},
     {"field 0", {0, 4, 153, 15}},
     {"field 1", {155, 4, 233, 15}},
-    {"field 2", {390, 4, 378, 15}},
+    {"field 2", {390, 4, 324, 15}},
 };
 const std::vector<Named_Rect> Chinese_At_96 = {
     {"frame", {0, 0, 720, 710}},
@@ -124,10 +125,10 @@ const std::vector<Named_Rect> Chinese_At_96 = {
     {"m_tree_modes", {359, 2, 357, 515}},
     {"m_lb_log", {7, 532, 703, 110}},
     {"m_status_bar", {0, 645, 714, 21}},
-    {"m_gauge", {390, 649, 378, 15}},
+    {"m_gauge", {390, 649, 324, 15}},
     {"field 0", {0, 4, 153, 15}},
     {"field 1", {155, 4, 233, 15}},
-    {"field 2", {390, 4, 378, 15}},
+    {"field 2", {390, 4, 324, 15}},
 };
 
 class Scale_Win : public ::testing::Test
