@@ -217,10 +217,23 @@ protected:
         return Objects(text);
     }
 
-    // From now on the disk is full for the program's files (their size limit is 0), though
-    // they open: every write to one fails. The record is the first such write, after a module.
-    static void Disk_Full_For(const Cli_Process& process)
+    // Once the program holds its record open, the disk is full for its files (their size limit
+    // is 0), though they open: every write to one fails. The record is the first such write,
+    // after a module. Not sooner: a sanitizer's run-time writes files of its own as it starts.
+    static void Disk_Full_Once_The_Record_Is_Open(const Cli_Process& process, const std::string& record)
     {
+        const std::string fds = "/proc/" + std::to_string(process.Pid()) + "/fd";
+        const fs::path target = fs::weakly_canonical(record);
+        const auto deadline = Clock::now() + 20s;
+        for (bool open = false; !open;)
+        {
+            ASSERT_LT(Clock::now(), deadline) << "the record was never opened";
+            std::error_code error;
+            for (const fs::directory_entry& fd : fs::directory_iterator(fds, error))
+                open = open || fs::read_symlink(fd.path(), error) == target;
+            if (!open)
+                std::this_thread::sleep_for(5ms);
+        }
         rlimit limit = {};
         ASSERT_EQ(prlimit(process.Pid(), RLIMIT_FSIZE, nullptr, &limit), 0);
         limit.rlim_cur = 0;
@@ -461,7 +474,7 @@ TEST_F(Stations_Test, ARecordThatFailsStopsEveryStationAfterTheModulesInHand)
     Cli_Process run({"--repeat", "--record", record, "--port", "COM1", "--port", "COM2", "write-config", "--set",
                      "delay_a=42"},
                     dir);
-    Disk_Full_For(run);
+    Disk_Full_Once_The_Record_Is_Open(run, record);
     const Outcome o = run.Wait(90000);
     ASSERT_NE(o.status, -1) << "still taking modules: " << run.Err();
     EXPECT_EQ(o.status, 6) << o.err;
@@ -489,7 +502,7 @@ TEST_F(Stations_Test, ASingleModuleWhoseRecordFailsIsStillReported)
         if (json)
             arguments.insert(arguments.begin(), "--json");
         Cli_Process run(arguments, dir);
-        Disk_Full_For(run);
+        Disk_Full_Once_The_Record_Is_Open(run, record);
         const Outcome o = run.Wait(60000);
         EXPECT_EQ(o.status, 6) << o.err;
         EXPECT_NE(o.err.find("not in the record: {\"time\": "), std::string::npos) << o.err;
