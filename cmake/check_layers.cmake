@@ -20,21 +20,22 @@ set(p8_allowed_platform platform)
 set(p8_allowed_engine engine protocol)
 set(p8_allowed_profile profile protocol platform)
 set(p8_allowed_window window profile engine port platform protocol resources)
-set(p8_allowed_cli cli profile engine port platform protocol)
+set(p8_allowed_stations stations profile engine port platform protocol)
+set(p8_allowed_cli cli stations profile engine port platform protocol)
 set(p8_allowed_app app window profile engine port platform protocol)
 set(p8_allowed_resources resources)
-set(p8_layers protocol port platform engine profile window cli app)
+set(p8_layers protocol port platform engine profile stations window cli app)
 set(p8_layer_folders ${p8_layers} resources)
 set(p8_wx_layers window app)
 # Debian's header-only JSON and argument libraries (p8_header_only), by their first folder, and
 # the layers each may be used in: the JSON in profile/ (the file) and cli/ (its output), the
 # argument parser in cli/ only.
 set(p8_header_only_libraries nlohmann CLI)
-set(p8_header_only_layers_nlohmann profile cli)
+set(p8_header_only_layers_nlohmann profile stations cli)
 set(p8_header_only_layers_CLI cli)
 # System interfaces: the serial port and the rest of the system are the port's and platform's
 # (profile/ saves its files through platform/).
-set(p8_system_free_layers protocol engine profile)
+set(p8_system_free_layers protocol engine profile stations)
 # What protocol/ and engine/ may include besides the project: the C++17 library, its <cxxx>
 # wrappers, and the C headers C++17 itself names, which are portable C, not POSIX
 # (<unistd.h>, <pthread.h>, <sys/...> are the system's). <csignal> and <signal.h> are left

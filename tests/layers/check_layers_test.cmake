@@ -22,7 +22,8 @@ set(p8_clean
     "json|cli/json_line.h|#include <nlohmann/json.hpp>"
     "profile|profile/profile.cpp|#include <nlohmann/json.hpp>\n#include \"protocol/frames.h\"\n#include \"platform/replace_file.h\""
     "window_profile|window/main_frame_profile.cpp|#include \"profile/profile.h\"\n#include <wx/dnd.h>"
-    "cli_main|cli/main.cpp|#include \"engine/engine.h\"\n#include <CLI/CLI.hpp>\n#include <vector>"
+    "stations|stations/station.cpp|#include \"engine/engine.h\"\n#include \"port/serial_port.h\"\n#include <nlohmann/json.hpp>\n#include <thread>"
+    "cli_main|cli/main.cpp|#include \"stations/station.h\"\n#include \"engine/engine.h\"\n#include <CLI/CLI.hpp>\n#include <vector>"
     "system_in_port|port/serial_port_posix.cpp|#include <unistd.h>\n#include <sys/ioctl.h>\n#include \"protocol/frames.h\""
     "window|window/main_frame.h|#include <wx/frame.h>\n#include \"engine/engine.h\""
     "picture|window/pictures.cpp|#include \"resources/logo.xpm\"\n#include \"main_frame.h\""
@@ -47,6 +48,11 @@ set(p8_breaches
     "engine_in_profile|profile/profile_run.cpp|#include \"engine/engine.h\""
     "system_in_profile|profile/profile_file.cpp|#include <fcntl.h>"
     "macro_include|engine/engine_firmware.cpp|#define P8_HEADER <pthread.h>\n#include P8_HEADER"
+    "stations_in_engine|engine/engine_run.cpp|#include \"stations/station.h\""
+    "stations_in_port|port/port_slots.cpp|#include \"stations/setup.h\""
+    "window_in_stations|stations/station_view.cpp|#include \"window/main_frame.h\""
+    "system_in_stations|stations/station_wait.cpp|#include <unistd.h>"
+    "arguments_in_stations|stations/setup_args.cpp|#include <CLI/CLI.hpp>"
     "no_layer_folder|tools/helper.cpp|#include <vector>")
 
 function(p8_write_tree root)

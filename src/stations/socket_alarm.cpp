@@ -1,0 +1,1 @@
+#include "stations/socket_alarm.h"
