@@ -26,8 +26,6 @@
 #include "cli/station_run.h"
 #include "platform/record_file.h"
 
-constexpr size_t MAX_STATIONS = 16;
-
 struct Production_Options
 {
     std::vector<std::string> ports;

@@ -10,35 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "profile/profile.h"
 #include "cli/cli_host.h"
-
-// What every station of a run does to its modules.
-struct Station_Job
-{
-    std::string command;           // "write-config" or "firmware"
-    std::string variant;           // the firmware image; empty for a configuration
-    uint16_t start = 0;            // the engine's starting task word
-    int32_t custom_version = 0;    // for the custom firmware image
-    std::optional<Profile> meant; // the configuration to write
-    bool verify = false;           // read the configuration back and compare it
-    bool repeat = false;           // module after module until Ctrl+C
-};
-
-// One module done.
-struct Module_Outcome
-{
-    std::string port;          // the port name or slot of the station
-    std::string device;        // for a slot: the device it led to at the module's last open
-    int module = 0;            // the station's count, from 1
-    int32_t result = 0;        // the engine's last result code; Result::None when it ended without one
-    int exit_status = 0;
-    std::string message;
-    double seconds = 0;        // from the first request to the end, verify included
-    std::optional<Profile> read_back; // with verify, what the module holds (copy 1)
-    // Bytes reached the module: it is reported and recorded, also when it was stopped.
-    bool in_hand = true;
-};
+#include "stations/station_job.h"
 
 // Where stations report; called from their threads.
 class Station_Sink
