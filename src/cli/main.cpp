@@ -15,7 +15,8 @@
 #include <CLI/CLI.hpp>
 
 #include "profile/profile.h"
-#include "cli/cli_host.h"
+#include "cli/terminal_output.h"
+#include "stations/headless_host.h"
 #include "profile/profile_json.h"
 #include "cli/outcome.h"
 #include "cli/production.h"
@@ -113,7 +114,7 @@ private:
     int32_t Run_On_Port(uint16_t start);
     int Run_Operation(uint16_t start);
     // Reads the input or the output (`read_ok` is the operation's success): prints 0 or 1.
-    int Read_State(uint16_t start, int32_t read_ok, int (Cli_Host::*state)() const, const char* key);
+    int Read_State(uint16_t start, int32_t read_ok, int (Headless_Host::*state)() const, const char* key);
     // The commands.
     int Ports();
     int Connect();
@@ -133,7 +134,8 @@ private:
     Arguments m_args;
     std::string m_usage_error;
     Parsed_Command m_command;
-    std::unique_ptr<Cli_Host> m_host;
+    std::unique_ptr<Terminal_Output> m_output;
+    std::unique_ptr<Headless_Host> m_host;
     // The process's Ctrl+C count, which outlives this object (a late signal finds it alive).
     const std::atomic<int>* m_interrupts = nullptr;
 };
@@ -172,7 +174,7 @@ int Cli::Internal_Failure(const std::string& message)
 
 int Cli::Finish(int32_t code, const Json& extra, bool printed)
 {
-    if (code == Cli_Host::RESULT_STOPPED)
+    if (code == Headless_Host::RESULT_STOPPED)
         return Stopped();
     // An operation that ended without a result failed inside: its reason is the message.
     if (code == 0)
@@ -343,14 +345,14 @@ int Cli::Run_Command()
 
 void Cli::Make_Host(bool bar)
 {
-    Cli_Host::Options options;
+    // The bar never into a file.
+    m_output = std::make_unique<Terminal_Output>(m_args.log ? (m_args.json ? stderr : stdout) : nullptr,
+                                                 bar && Stderr_Is_Terminal() ? stderr : nullptr);
+    Headless_Host::Options options;
     options.language = m_language;
-    options.log = m_args.log ? (m_args.json ? stderr : stdout) : nullptr;
-    // Never into a file.
-    if (bar && Stderr_Is_Terminal())
-        options.progress = stderr;
+    options.output = m_output.get();
     options.interrupts = m_interrupts;
-    m_host = std::make_unique<Cli_Host>(options);
+    m_host = std::make_unique<Headless_Host>(options);
 }
 
 int32_t Cli::Run_On_Port(uint16_t start)
@@ -363,7 +365,7 @@ int Cli::Run_Operation(uint16_t start)
     return Finish(Run_On_Port(start));
 }
 
-int Cli::Read_State(uint16_t start, int32_t read_ok, int (Cli_Host::*state)() const, const char* key)
+int Cli::Read_State(uint16_t start, int32_t read_ok, int (Headless_Host::*state)() const, const char* key)
 {
     const int32_t code = Run_On_Port(start);
     if (code != read_ok)
@@ -383,14 +385,14 @@ int Cli::Connect()
 int Cli::Input()
 {
     Make_Host();
-    return Read_State(START_READ_INPUT, Code(Result::Read_Input_Ok), &Cli_Host::Input_State, "input");
+    return Read_State(START_READ_INPUT, Code(Result::Read_Input_Ok), &Headless_Host::Input_State, "input");
 }
 
 int Cli::Output()
 {
     Make_Host();
     if (m_args.output_state.empty())
-        return Read_State(START_READ_OUTPUT, Code(Result::Read_Output_Ok), &Cli_Host::Output_State, "output");
+        return Read_State(START_READ_OUTPUT, Code(Result::Read_Output_Ok), &Headless_Host::Output_State, "output");
     m_host->Set_Output_State(m_args.output_state == "on" ? '1' : '0');
     return Run_Operation(START_WRITE_OUTPUT);
 }
@@ -597,7 +599,8 @@ int Cli::Write_Or_Update(Station_Job job)
         }
 
     Production_Options options;
-    options.ports = m_args.ports;
+    for (const std::string& port : m_args.ports)
+        options.ports.push_back({port, std::string()});
     options.job = job;
     options.json = m_args.json;
     options.language = m_language;

@@ -1,7 +1,5 @@
 #include "cli/outcome.h"
 
-#include <cmath>
-
 #include "protocol/results.h"
 
 Json Outcome_Json(const Outcome_Members& members)
@@ -17,9 +15,4 @@ Json Outcome_Json(const Outcome_Members& members)
     object["exit_status"] = members.exit_status;
     add(members.extra);
     return object;
-}
-
-double Tenths(double seconds)
-{
-    return std::round(seconds * 10) / 10;
 }

@@ -29,5 +29,3 @@ struct Outcome_Members
 // exit_status, then the extra ones. An extra member that is there already keeps its place with the new value.
 Json Outcome_Json(const Outcome_Members& members);
 
-// A duration as the module lines and the record give it: seconds, to the tenth.
-double Tenths(double seconds);

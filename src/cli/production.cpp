@@ -7,10 +7,12 @@
 
 namespace
 {
-// The station of a module's text line: its port name, or its slot with the device it led to.
+// The station of a module's text line: its port name, or its slot with the device it led to;
+// with a setup, the slot's short name first.
 std::string Station_Name(const Module_Outcome& outcome)
 {
-    return outcome.device.empty() ? outcome.port : outcome.port + " (" + outcome.device + ")";
+    const std::string station = outcome.device.empty() ? outcome.port : outcome.port + " (" + outcome.device + ")";
+    return outcome.slot.empty() ? station : outcome.slot + " " + station;
 }
 
 // A message as one field of a module's text line: a line feed (an internal failure's text has
@@ -33,26 +35,12 @@ Progress_View::Shows Progress_Shown(const Production_Options& options)
 
 Production::Production(const Production_Options& options)
     : m_options(options),
-      m_run(options.ports, options.job, Host_Options(), *this),
+      m_run(Station_Run_Options{options.ports, options.job, options.language, options.interrupts, options.record,
+                                nullptr},
+            *this),
       m_view(m_run.Stations(), Progress_Shown(options), options.language),
-      m_record(options.record, options.job)
+      m_bar(nullptr, options.report_single && options.progress ? stderr : nullptr)
 {
-}
-
-Cli_Host::Options Production::Host_Options()
-{
-    Cli_Host::Options host;
-    host.language = m_options.language;
-    host.log = m_options.log;
-    host.interrupts = m_options.interrupts;
-    // The first Ctrl+C lets a station finish its module; this run says so once, for all.
-    host.interrupts_to_stop = 2;
-    // One module on one port draws the single command's bar; stations a line each.
-    if (m_options.report_single && m_options.progress)
-        host.progress = stderr;
-    else
-        host.write_log = [this](FILE* log, const std::string& line) { Write_Log_Line(log, line); };
-    return host;
 }
 
 Production::~Production() = default;
@@ -66,11 +54,13 @@ int Production::Run()
 {
     if (m_options.job.repeat)
         std::fprintf(stderr, "%s\n", Say(Text_Id::Cli_Waiting_For_Modules_Ctrl_C_Ends).c_str());
-    m_run.Run(m_view);
+    m_run.Run();
+    {
+        // Taken, the progress lines are gone for good.
+        const auto output = m_view.Take_Output();
+    }
 
     int status = m_run.Exit_Status();
-    if (m_record.Failed())
-        status = std::max(status, static_cast<int>(Exit_Not_Saved));
     if (m_options.report_single)
     {
         const Station& station = *m_run.Stations().front();
@@ -97,18 +87,25 @@ int Production::Run()
     return status;
 }
 
-bool Production::Module_Done(const Module_Outcome& outcome)
+void Production::Say_On_Stderr(const std::string& text)
 {
-    const auto output = m_view.Take_Output();
-    // The record first: a line on standard output promises a module in the record. A module
-    // whose record line cannot be written is told on standard error with that line, so that
-    // it can still be added by hand; no station takes a further module.
-    std::string unwritten;
-    if (!m_record.Write(outcome, &unwritten))
+    std::fprintf(stderr, "p8r5262-cli: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+void Production::Tell_Unwritten(const std::string& unwritten)
+{
+    Say_On_Stderr(Say(Text_Id::Cli_Not_In_The_Record) + unwritten);
+}
+
+bool Production::Module_Done(const Module_Outcome& outcome, const std::string& unwritten)
+{
+    auto output = m_view.Take_Output();
+    // A module whose record line could not be written is told on standard error with that
+    // line; no station takes a further module.
+    if (!unwritten.empty())
     {
-        Stop_Taking(Say(Text_Id::Cli_Cannot_Write_The_Record_Finishing_The));
-        std::fprintf(stderr, "p8r5262-cli: %s%s\n", Say(Text_Id::Cli_Not_In_The_Record).c_str(), unwritten.c_str());
-        std::fflush(stderr);
+        Tell_Unwritten(unwritten);
         // The one module is still reported (with --json, the one object), as not saved.
         if (m_options.report_single)
         {
@@ -130,9 +127,86 @@ bool Production::Module_Done(const Module_Outcome& outcome)
     // A reader that went away (a closed pipe) is no reason to cut a module short, but no
     // further module is taken that nobody would hear of.
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        Output_Gone();
+        m_output_gone = true;
     m_view.Draw();
-    return m_taking.load();
+    if (!m_output_gone.load())
+        return true;
+    output.unlock(); // the reason takes the output itself
+    Output_Gone();
+    return false;
+}
+
+void Production::Socket_Alarm(const Socket_Alarm_Event& alarm, const std::string& unwritten)
+{
+    const auto output = m_view.Take_Output();
+    const std::string station = alarm.slot.empty() ? alarm.port : alarm.slot + " (" + alarm.port + ")";
+    Say_On_Stderr(Say(Text_Id::Cli_Socket_Alarm, {station, std::to_string(alarm.failed_in_a_row)}));
+    if (!unwritten.empty())
+        Tell_Unwritten(unwritten);
+    m_view.Draw();
+}
+
+void Production::Stopped_Taking(const std::string& reason)
+{
+    const auto output = m_view.Take_Output();
+    Say_On_Stderr(reason);
+}
+
+void Production::Not_Started(const std::string& why)
+{
+    // One module on one port: its caller reports it as that command's outcome.
+    if (m_options.report_single)
+        return;
+    const auto output = m_view.Take_Output();
+    Say_On_Stderr(why);
+}
+
+void Production::Finishing_Modules_In_Hand()
+{
+    const auto output = m_view.Take_Output();
+    m_view.Clear_Bar(); // drawn again later
+    Say_On_Stderr(m_run.Stations().size() > 1 ? Say(Text_Id::Cli_Finishing_The_Modules_In_Hand_Ctrl)
+                                              : Say(Text_Id::Cli_Finishing_This_Module_Ctrl_C_Again));
+    m_view.Draw();
+}
+
+void Production::Tick()
+{
+    const auto output = m_view.Take_Output();
+    m_view.Draw();
+}
+
+void Production::Log_Line(const std::string& line)
+{
+    if (!m_options.log)
+        return;
+    // The single command's bar is its host's: the line goes as a single command's does.
+    if (m_options.report_single && m_options.progress)
+        return Terminal_Output(m_options.log, nullptr).Log_Line(line);
+    bool gone = false;
+    {
+        const auto output = m_view.Take_Output();
+        std::fputs(line.c_str(), m_options.log);
+        gone = (std::fflush(m_options.log) != 0 || std::ferror(m_options.log)) && m_options.log == stdout;
+    }
+    if (gone)
+        Output_Gone();
+}
+
+void Production::Progress(int value, int range)
+{
+    m_bar.Progress(value, range);
+}
+
+void Production::Progress_End()
+{
+    m_bar.Progress_End();
+}
+
+void Production::Output_Gone()
+{
+    m_output_gone = true;
+    m_run.Stop_Taking(Say(Text_Id::Cli_Standard_Output_Is_Closed_Finishing_The));
 }
 
 void Production::Print_Module(const Module_Outcome& outcome)
@@ -153,27 +227,6 @@ void Production::Print_Module(const Module_Outcome& outcome)
     std::printf("%s\n", Json_Line(Outcome_Json({m_options.job.command, outcome.port, module, outcome.result,
                                                  outcome.message, outcome.exit_status, extra}))
                               .c_str());
-}
-
-void Production::Write_Log_Line(FILE* log, const std::string& line)
-{
-    const auto output = m_view.Take_Output();
-    std::fputs(line.c_str(), log);
-    if ((std::fflush(log) != 0 || std::ferror(log)) && log == stdout)
-        Output_Gone();
-}
-
-void Production::Output_Gone()
-{
-    Stop_Taking(Say(Text_Id::Cli_Standard_Output_Is_Closed_Finishing_The));
-}
-
-void Production::Stop_Taking(const std::string& reason)
-{
-    if (!m_taking.exchange(false))
-        return;
-    std::fprintf(stderr, "p8r5262-cli: %s\n", reason.c_str());
-    std::fflush(stderr);
 }
 
 void Production::Print_Summaries()

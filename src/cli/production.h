@@ -11,8 +11,8 @@
 // One module on one port (no --repeat) is reported the way a single command is, by the
 // caller's `report_single`.
 //
-// Its parts: the stations on their threads (station_run.h), the record (record_writer.h) and
-// the progress on the terminal (progress_view.h); here what is said of the modules and stations.
+// The stations, their run and their record are the stations' layer's (stations/station_run.h);
+// here what is said of them: the lines, and the progress on the terminal (progress_view.h).
 
 #include <atomic>
 #include <cstdio>
@@ -21,14 +21,15 @@
 #include <vector>
 
 #include "cli/progress_view.h"
-#include "cli/record_writer.h"
-#include "cli/station.h"
-#include "cli/station_run.h"
+#include "cli/terminal_output.h"
 #include "platform/record_file.h"
+#include "stations/station.h"
+#include "stations/station_events.h"
+#include "stations/station_run.h"
 
 struct Production_Options
 {
-    std::vector<std::string> ports;
+    std::vector<Station_Port> ports;
     Station_Job job;
     bool json = false;
     Language_Id language = Language_Id::English;
@@ -40,7 +41,7 @@ struct Production_Options
     std::function<int(const Module_Outcome&)> report_single;
 };
 
-class Production : public Station_Sink
+class Production : public Station_Events
 {
 public:
     explicit Production(const Production_Options& options);
@@ -50,16 +51,24 @@ public:
     // every module succeeded, 130 when stopped).
     int Run();
 
-    bool Module_Done(const Module_Outcome& outcome) override;
-    bool Taking_Modules() const override { return m_taking.load(); }
-
 private:
-    // What every station's host is given.
-    Cli_Host::Options Host_Options();
-    // A traffic log line from a station, under the progress view's output lock.
-    void Write_Log_Line(FILE* log, const std::string& line);
-    // No station takes a further module; the reason is said once. The output held.
-    void Stop_Taking(const std::string& reason);
+    // Station_Events
+    bool Module_Done(const Module_Outcome& outcome, const std::string& unwritten) override;
+    void Socket_Alarm(const Socket_Alarm_Event& alarm, const std::string& unwritten) override;
+    void State_Changed(const Station&) override {}
+    void Stopped_Taking(const std::string& reason) override;
+    void Not_Started(const std::string& why) override;
+    void Finishing_Modules_In_Hand() override;
+    void Tick() override;
+    void Log_Line(const std::string& line) override;
+    void Progress(int value, int range) override;
+    void Progress_End() override;
+
+    // A line on standard error, "p8r5262-cli: " before it; the output held.
+    void Say_On_Stderr(const std::string& text);
+    // A record line that could not be written, told on standard error; the output held.
+    void Tell_Unwritten(const std::string& unwritten);
+    // No further module would be heard of: no station takes one.
     void Output_Gone();
     std::string Say(Text_Id text, std::initializer_list<std::string> parts = {}) const;
     // The module's line on standard output (a JSON object with --json).
@@ -67,10 +76,12 @@ private:
     void Print_Summaries();
 
     const Production_Options m_options;
+    // Standard output gone: the run is told at the next module.
+    std::atomic<bool> m_output_gone{false};
     Station_Run m_run;
     Progress_View m_view;
-    Record_Writer m_record;
+    // One module on one port: the single command's bar on standard error.
+    Terminal_Output m_bar;
     int m_single_status = 0;
     bool m_single_reported = false;
-    std::atomic<bool> m_taking{true};
 };

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/station.h"
+#include "stations/station.h"
 
 class Progress_View
 {

@@ -30,6 +30,11 @@ struct Port_Description
 // by that open.
 std::vector<Port_Description> Available_Ports();
 
+// The device a port or slot leads to (as Port_Device gives it) described: its USB ids,
+// product and serial number where the system knows them (POSIX: sysfs; Windows: SetupAPI).
+// Nothing is opened.
+Port_Description Describe_Device(const std::string& device);
+
 // Whether a name is a slot, not a port name: POSIX, an absolute path (typically a
 // /dev/serial/by-path or by-id link); Windows, a USB location path as Available_Ports gives it
 // ("PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(3)").
@@ -90,6 +95,9 @@ std::string Resolve_Location(const std::vector<Setupapi_Record>& records, const 
 // by-id. Available_Ports takes those of them that open, with "/sys" and "/dev".
 std::vector<Port_Description> Describe_Ports(const char* port_dir, const std::string& sys_root,
                                              const std::string& dev_root);
+
+// POSIX: Describe_Device from the sysfs tree at `sys_root`.
+Port_Description Describe_Device(const std::string& device, const std::string& sys_root);
 
 // POSIX: Resolve_Slot with the table of terminal drivers read from `proc_root`/tty/drivers
 // (Resolve_Slot reads /proc).

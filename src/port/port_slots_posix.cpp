@@ -140,7 +140,33 @@ fs::path Followed(fs::path path)
     }
     return path.lexically_normal();
 }
+
+// The USB ids, product and serial number of the device a port is (port->device), where the
+// sysfs tree at `sys_root` knows them.
+void Describe_Usb(Port_Description* port, const std::string& sys_root)
+{
+    const fs::path usb = Usb_Device(sys_root, fs::path(port->device).filename().string());
+    if (usb.empty())
+        return;
+    port->vendor_id = Attribute(usb / "idVendor");
+    port->product_id = Attribute(usb / "idProduct");
+    port->product = Attribute(usb / "product");
+    port->serial = Attribute(usb / "serial");
+}
 } // namespace
+
+Port_Description Describe_Device(const std::string& device, const std::string& sys_root)
+{
+    Port_Description port;
+    port.device = device;
+    Describe_Usb(&port, sys_root);
+    return port;
+}
+
+Port_Description Describe_Device(const std::string& device)
+{
+    return Describe_Device(device, "/sys");
+}
 
 std::vector<Port_Description> Describe_Ports(const char* port_dir, const std::string& sys_root,
                                              const std::string& dev_root)
@@ -166,14 +192,7 @@ std::vector<Port_Description> Describe_Ports(const char* port_dir, const std::st
         for (const auto& [link, target] : links)
             if (target == device)
                 port.slots.push_back(link);
-        const fs::path usb = Usb_Device(sys_root, device.filename().string());
-        if (!usb.empty())
-        {
-            port.vendor_id = Attribute(usb / "idVendor");
-            port.product_id = Attribute(usb / "idProduct");
-            port.product = Attribute(usb / "product");
-            port.serial = Attribute(usb / "serial");
-        }
+        Describe_Usb(&port, sys_root);
         ports.push_back(port);
     }
     return ports;

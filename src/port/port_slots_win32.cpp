@@ -174,6 +174,19 @@ std::vector<Port_Description> Available_Ports()
     return ports;
 }
 
+Port_Description Describe_Device(const std::string& device)
+{
+    const std::vector<Setupapi_Record> records = Records();
+    const auto known = std::find_if(records.begin(), records.end(),
+                                    [&](const Setupapi_Record& record) { return record.port_name == device; });
+    if (known != records.end())
+        return Describe_Record(*known);
+    Port_Description port;
+    port.name = device;
+    port.device = Port_Path(device);
+    return port;
+}
+
 bool Is_Slot(const std::string& name)
 {
     // "PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(3)", "ACPI(_SB_)#ACPI(PCI0)#...": never a port name,

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "cli/cli_host.h"
+#include "stations/headless_host.h"
 #include "cli/cli_support.h"
 #include "cli/outcome.h"
 #include "protocol/config_block.h"
@@ -522,19 +522,19 @@ void PrintTo(const Inside_Failure_Case& c, std::ostream* out)
 
 // A host whose next pass fails inside (it cannot allocate its receive buffer) once the
 // operation has shown the status, or has sent its first request.
-class Breaking_Host : public Cli_Host
+class Breaking_Host : public Headless_Host
 {
 public:
-    explicit Breaking_Host(int32_t after_status) : Cli_Host(Options{}), m_after_status(after_status) {}
+    explicit Breaking_Host(int32_t after_status) : Headless_Host(Options{}), m_after_status(after_status) {}
     void Send(const uint8_t* bytes, int count) override
     {
-        Cli_Host::Send(bytes, count);
+        Headless_Host::Send(bytes, count);
         if (m_after_status == 0)
             Protocol_Engine().m_buffer_size = -1;
     }
     void Result(int32_t code) override
     {
-        Cli_Host::Result(code);
+        Headless_Host::Result(code);
         if (code == m_after_status)
             Protocol_Engine().m_buffer_size = -1;
     }

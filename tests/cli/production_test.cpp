@@ -26,7 +26,7 @@
 #include "cli/cli_support.h"
 #include "cli/outcome.h"
 #include "cli/production.h"
-#include "cli/station.h"
+#include "stations/station.h"
 #include "protocol/config_block.h"
 #include "sim/module_simulator.h"
 
@@ -703,7 +703,7 @@ TEST_F(Cli_Test, ACtrlCBeforeTheWriteStartsWritesNothing)
 {
     setenv("P8R5262_PORT_DIR", dir.c_str(), 1);
     std::atomic<int> interrupts{1};
-    Cli_Host::Options options;
+    Headless_Host::Options options;
     options.interrupts = &interrupts;
     options.interrupts_to_stop = 2;
     for (const bool repeat : {false, true})
@@ -724,7 +724,7 @@ TEST_F(Cli_Test, AFailureInsideAStationIsReportedAsItsModule)
     setenv("P8R5262_PORT_DIR", dir.c_str(), 1);
     Test_Sink sink;
     sink.throw_once = true;
-    Station station("COM1", Write_Job(false), Cli_Host::Options{}, sink);
+    Station station("COM1", Write_Job(false), Headless_Host::Options{}, sink);
     station.Run();
     ASSERT_EQ(sink.outcomes.size(), 2u);
     EXPECT_EQ(sink.outcomes[0].exit_status, Exit_Success);
@@ -967,7 +967,7 @@ TEST_F(Stations_Test, ProgressLinesFitTheTerminal)
 TEST(Production_Lines, AMessageNeverBreaksItsLine)
 {
     Production_Options options;
-    options.ports = {"COM1", "COM2"};
+    options.ports = {{"COM1", ""}, {"COM2", ""}};
     options.job = Write_Job(false);
     Production production(options);
     Module_Outcome outcome;
@@ -982,7 +982,7 @@ TEST(Production_Lines, AMessageNeverBreaksItsLine)
     std::fflush(stdout);
     const int saved = dup(STDOUT_FILENO);
     dup2(file, STDOUT_FILENO);
-    production.Module_Done(outcome);
+    static_cast<Station_Events&>(production).Module_Done(outcome, "");
     std::fflush(stdout);
     dup2(saved, STDOUT_FILENO);
     close(saved);

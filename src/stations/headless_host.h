@@ -1,11 +1,10 @@
 #pragma once
-// The command-line tool as the engine's host: one serial port, the traffic log on a stream in
-// the window's line format, a progress bar on a terminal, and the outcome kept for the caller.
-// Runs the engine's passes on the calling thread.
+// The engine's host without a window: one serial port, the traffic log's lines in the window's
+// line format and the operation's gauge told to its output, and the outcome kept for the
+// caller. Runs the engine's passes on the calling thread. It prints and draws nothing itself:
+// the command-line tool shows its output on a terminal, a station hands it to its run.
 
 #include <atomic>
-#include <cstdio>
-#include <functional>
 #include <string>
 
 #include "engine/engine.h"
@@ -29,24 +28,32 @@ public:
     virtual void Release(const std::string& port) = 0;
 };
 
-class Cli_Host : public Engine_Host
+// Where a host's traffic log and gauge go; called on the operation's thread.
+class Host_Output
+{
+public:
+    virtual ~Host_Output() = default;
+    // One traffic log line, its line feed included. The gauge is ended before it.
+    virtual void Log_Line(const std::string& line) = 0;
+    // The operation's gauge: `value` of `range` (a range of 100 until the operation sets one).
+    virtual void Progress(int value, int range) = 0;
+    // The gauge taken away: the operation ended, or a log line follows.
+    virtual void Progress_End() = 0;
+};
+
+class Headless_Host : public Engine_Host
 {
 public:
     struct Options
     {
         Language_Id language = Language_Id::English;
-        FILE* log = nullptr;      // the traffic log lines go here; null: not shown
-        std::string log_prefix;   // before each log line (the station's port when several run)
-        FILE* progress = nullptr; // a progress bar is drawn here; null: none
+        Host_Output* output = nullptr; // null: the log and the gauge are not shown
+        std::string log_prefix;        // before each log line (the station's port when several run)
         // Ctrl+C presses so far (null: never stopped). From `interrupts_to_stop` on, the running
         // operation stops at once: no byte more is sent, the port is closed, Run returns
         // RESULT_STOPPED. Below that number the operation goes on (its caller says so).
         const std::atomic<int>* interrupts = nullptr;
         int interrupts_to_stop = 1;
-        // Writes one traffic log line (its line feed included) to `log` in place of the host,
-        // so that a caller drawing on the same terminal keeps its lines apart. Null: the host
-        // writes it.
-        std::function<void(FILE* log, const std::string& line)> write_log;
         // Where the stations of a run share their devices; null: the port is this host's alone.
         Port_Claims* claims = nullptr;
     };
@@ -54,7 +61,7 @@ public:
     // What Run returns for an operation the user stopped.
     static constexpr int32_t RESULT_STOPPED = -1000;
 
-    explicit Cli_Host(const Options& options);
+    explicit Headless_Host(const Options& options);
 
     // Runs the operation `start` on the port (or slot) to its end; returns its result code:
     // the window's port check first (-2 empty, -3 neither beginning with "COM" nor a slot), -200 when the port
@@ -80,6 +87,9 @@ public:
     bool Sent() const { return m_sent; }
     // For an operation on a slot: the device its last open reached; empty otherwise.
     const std::string& Device() const { return m_device; }
+    // The device the operation's first open reached, whatever named it; empty when it did
+    // not open.
+    const std::string& First_Device() const { return m_first_device; }
     // Why the operation's first open was refused by the run's claims (another station works
     // on the device, or its port leads there too); empty when it was not.
     const std::string& Refusal() const { return m_refusal; }
@@ -113,7 +123,7 @@ public:
 private:
     // "14:03:27  text", as the window's log.
     void Log_Line(const char* separator, const std::string& body);
-    void Draw_Progress();
+    void Show_Progress();
     void End_Progress();
     // The device given back to the run's claims once the port is closed.
     void Release_Claim();
@@ -133,6 +143,7 @@ private:
     std::string m_failure;
     bool m_sent = false;
     std::string m_device;
+    std::string m_first_device;
     std::string m_refusal;
     bool m_first_open = false; // the open Run makes itself, before the engine's reopens
     bool m_claimed = false;

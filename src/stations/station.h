@@ -1,17 +1,23 @@
 #pragma once
-// One station of a production run: a port with an engine and a port of its own (a Cli_Host),
+// One station of a production run: a port with an engine and a port of its own (a Headless_Host),
 // run on a thread of its own, so that a silent, refused or vanished module on one station
 // never slows or stops another. It writes one module, or with `repeat` module after module:
 // it waits for a module to answer, writes it (and with `verify` reads it back and compares),
 // reports it, waits until it is taken away, and so on.
 
 #include <atomic>
-#include <mutex>
-#include <optional>
+#include <functional>
 #include <string>
 
-#include "cli/cli_host.h"
+#include "port/port_slots.h"
+#include "stations/headless_host.h"
+#include "stations/socket_alarm.h"
+#include "stations/station_events.h"
 #include "stations/station_job.h"
+
+// How the unit behind a device is described: the system's own description (Describe_Device)
+// unless a test fakes it.
+using Describe_Unit = std::function<Port_Description(const std::string& device)>;
 
 // Where stations report; called from their threads.
 class Station_Sink
@@ -25,6 +31,10 @@ public:
     // False once no station may take a further module (for any station's reason); a module in
     // hand is finished all the same.
     virtual bool Taking_Modules() const = 0;
+    // The station's slot failed its last modules: said once, after the module's Module_Done.
+    virtual void Socket_Alarm(const Socket_Alarm_Event&) {}
+    // The station's state changed.
+    virtual void State_Changed(const Station&) {}
 };
 
 class Station
@@ -40,7 +50,9 @@ public:
     };
 
     // `options` for its host: the language, the log, Ctrl+C (a station stops at the second).
-    Station(std::string port, const Station_Job& job, const Cli_Host::Options& options, Station_Sink& sink);
+    // `name`: the slot's short name, empty when it has none.
+    Station(std::string port, const Station_Job& job, const Headless_Host::Options& options, Station_Sink& sink,
+            std::string name = std::string(), Describe_Unit describe = nullptr);
     Station(const Station&) = delete;
     Station& operator=(const Station&) = delete;
 
@@ -51,11 +63,14 @@ public:
     void Not_Started();
 
     const std::string& Port() const { return m_port; }
+    const std::string& Name() const { return m_name; }
     // For the progress lines, from any thread.
     State Current_State() const { return m_state.load(); }
     int Percent() const { return m_host.Percent(); }
     int Modules() const { return m_modules.load(); }
     int Failed() const { return m_failed.load(); }
+    // The station's last modules that failed, in a row.
+    int Failed_In_A_Row() const { return m_failed_in_a_row.load(); }
     // Once Run has returned: the worst status of its modules (130 when stopped), in the order
     // of the statuses' numbers, as for several stations.
     int Exit_Status() const { return m_exit_status; }
@@ -71,7 +86,12 @@ private:
                  // it): not opened; the module's open says so
     };
 
+    void Set_State(State state);
+    // The module's end told to the socket alarm; the alarm raised when it completes the row.
+    void Count_For_Alarm(const Module_Outcome& outcome);
     Module_Outcome Run_Module();
+    // The unit behind the device a module's first open reached.
+    Unit_Identity Unit_Of(const std::string& device) const;
     // The module's configuration read back, compared with what was meant: the verify.
     void Verify(Module_Outcome& outcome);
     // Resolves the port once, and notes the device in m_probed.
@@ -88,10 +108,14 @@ private:
     std::string Say(Text_Id text, std::initializer_list<std::string> parts = {}) const;
 
     const std::string m_port;
+    const std::string m_name;
     const Station_Job m_job;
-    const Cli_Host::Options m_options;
+    const Headless_Host::Options m_options;
     Station_Sink& m_sink;
-    Cli_Host m_host;
+    const Describe_Unit m_describe;
+    Headless_Host m_host;
+    Socket_Alarm m_alarm;
+    std::atomic<int> m_failed_in_a_row{0};
     std::atomic<State> m_state{State::Waiting};
     std::atomic<int> m_modules{0};
     std::atomic<int> m_failed{0};

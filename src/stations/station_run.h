@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_host.h"
-#include "cli/progress_view.h"
-#include "cli/station.h"
+#include "platform/record_file.h"
+#include "stations/headless_host.h"
+#include "stations/record_writer.h"
+#include "stations/station.h"
+#include "stations/station_events.h"
 
 // The ports of a run, checked before anything waits for a module: two names that lead to one
 // device now, or name one slot however it is spelled ("x", "x//", a link to it), would be two
@@ -43,33 +45,50 @@ private:
     std::map<std::string, std::string> m_held; // port → the device it has open
 };
 
+struct Station_Run_Options
+{
+    std::vector<Station_Port> ports; // a station each
+    Station_Job job;
+    Language_Id language = Language_Id::English;
+    // Stops so far (null: never stopped): at the first, every station finishes the module in
+    // hand and takes no further one; at the second, every station stops at once.
+    const std::atomic<int>* interrupts = nullptr;
+    Record_File* record = nullptr; // null: no record
+    Describe_Unit describe;        // null: the system's own description of a unit
+};
+
 class Station_Run : private Station_Sink
 {
 public:
-    // A station per port, each with a host of `host`'s options (its log lines prefixed with its
-    // port when there are several), reporting to `sink`.
-    Station_Run(const std::vector<std::string>& ports, const Station_Job& job, Cli_Host::Options host,
-                Station_Sink& sink);
+    // A station per port, each with a host of its own (its log lines prefixed with its port
+    // when there are several), telling `events`.
+    Station_Run(const Station_Run_Options& options, Station_Events& events);
 
-    // Runs every station to its end, its progress redrawn on `view` meanwhile, and takes the
-    // progress lines away at the end. No station takes a module before every station's thread
-    // is made; when one cannot be made (the system's limit on threads or memory), no station
-    // takes any, the threads made end at once, and the run says why (status 1).
-    void Run(Progress_View& view);
+    // Runs every station to its end, `events` ticked meanwhile. No station takes a module
+    // before every station's thread is made; when one cannot be made (the system's limit on
+    // threads or memory), no station takes any, the threads made end at once, and the run
+    // says why (status 1). A module is told to `events` once its record line is on the disk;
+    // a record line that cannot be written lets every station finish its module in hand and
+    // take no further one.
+    void Run();
 
     const std::vector<std::unique_ptr<Station>>& Stations() const { return m_stations; }
-    // Once Run has returned: why the stations could not all be started, or empty. Said on
-    // standard error by the run, except for one module on one port: its caller reports it as
-    // that command's outcome.
+    // Once Run has returned: why the stations could not all be started, or empty.
     const std::string& Not_Started() const { return m_not_started; }
-    // Once Run has returned: the highest of the stations' exit statuses.
+    // Once Run has returned: the highest of the stations' exit statuses, and "not saved" when
+    // a record line could not be written.
     int Exit_Status() const;
+    // No station takes a further module (a host's reason: its output is gone); modules in hand
+    // are finished. The reason is told once (Station_Events::Stopped_Taking), among all.
+    void Stop_Taking(const std::string& reason);
 
 private:
-    // Station_Sink, between the stations and the caller's sink: no station takes a further
-    // module once one could not be started.
+    // Station_Sink: each module recorded, then told; a record that fails stops every station
+    // after the modules in hand.
     bool Module_Done(const Module_Outcome& outcome) override;
     bool Taking_Modules() const override;
+    void Socket_Alarm(const Socket_Alarm_Event& alarm) override;
+    void State_Changed(const Station& station) override;
 
     bool Any_Running() const;
     bool Any_In_Hand() const;
@@ -77,11 +96,15 @@ private:
 
     const Language_Id m_language;
     const std::atomic<int>* const m_interrupts;
-    Station_Sink& m_sink;
+    Station_Events& m_events;
     Device_Claims m_claims;
+    // One module's record line and its telling at a time, so that the record and what the
+    // host shows keep one order.
+    std::mutex m_record_mutex;
+    Record_Writer m_record;
+    std::atomic<bool> m_taking{true};
     std::atomic<bool> m_all_started{true};
     std::string m_not_started;
-    const bool m_single; // one module on one port
     // Opened once every station's thread is made, or one could not be.
     std::mutex m_start_mutex;
     std::condition_variable m_start;

@@ -1,10 +1,9 @@
-#include "cli/station.h"
+#include "stations/station.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
-#include "cli/outcome.h"
 #include "port/port_diagnosis.h"
 #include "port/port_probe.h"
 #include "port/port_slots.h"
@@ -24,15 +23,37 @@ constexpr int Probe_Pause_Ms = 500;
 constexpr int Presence_Poll_Ms = 100;
 } // namespace
 
-Station::Station(std::string port, const Station_Job& job, const Cli_Host::Options& options, Station_Sink& sink)
-    : m_port(std::move(port)), m_job(job), m_options(options), m_sink(sink), m_host(options)
+Station::Station(std::string port, const Station_Job& job, const Headless_Host::Options& options, Station_Sink& sink,
+                 std::string name, Describe_Unit describe)
+    : m_port(std::move(port)),
+      m_name(std::move(name)),
+      m_job(job),
+      m_options(options),
+      m_sink(sink),
+      m_describe(describe ? std::move(describe) : Describe_Unit([](const std::string& device) { return Describe_Device(device); })),
+      m_host(options),
+      m_alarm(job.socket_alarm)
 {
     m_host.Set_Custom_Version(job.custom_version);
+}
+
+Unit_Identity Station::Unit_Of(const std::string& device) const
+{
+    if (device.empty())
+        return Unit_Identity();
+    const Port_Description described = m_describe(device);
+    return Unit_Identity{described.serial, described.vendor_id, described.product_id, described.product};
 }
 
 std::string Station::Say(Text_Id text, std::initializer_list<std::string> parts) const
 {
     return ::Say(m_options.language, text, parts);
+}
+
+void Station::Set_State(State state)
+{
+    if (m_state.exchange(state) != state)
+        m_sink.State_Changed(*this);
 }
 
 bool Station::Interrupted() const
@@ -60,7 +81,7 @@ void Station::Run()
         // command.
         while (!Taking_No_More())
         {
-            m_state = State::Waiting;
+            Set_State(State::Waiting);
             // A device that is another station's too is taken as the module's: its open
             // refuses it and says so, once, and the station waits until it is taken away.
             if (m_job.repeat)
@@ -77,7 +98,7 @@ void Station::Run()
                 break;
             // Done with it: wait until it is taken away, so that the same module is never
             // written twice.
-            m_state = State::Take_Away;
+            Set_State(State::Take_Away);
             Wait_Until_Taken_Away();
         }
     }
@@ -92,18 +113,18 @@ void Station::Run()
         m_stopped = true;
     if (m_stopped)
         m_exit_status = Exit_Stopped;
-    m_state = State::Finished;
+    Set_State(State::Finished);
 }
 
 void Station::Not_Started()
 {
     m_exit_status = Exit_Internal;
-    m_state = State::Finished;
+    Set_State(State::Finished);
 }
 
 bool Station::Do_Module()
 {
-    m_state = State::Working;
+    Set_State(State::Working);
     Module_Outcome outcome;
     bool failed_inside = false;
     try
@@ -144,8 +165,20 @@ bool Station::Do_Module()
         m_sink.Module_Done(failed);
         failed_inside = true;
     }
+    Count_For_Alarm(outcome);
     // After a failure inside, the station's own state is unknown: it takes no further module.
     return go_on && !failed_inside && !m_stopped;
+}
+
+void Station::Count_For_Alarm(const Module_Outcome& outcome)
+{
+    // A module the user stopped says nothing of the socket.
+    if (outcome.exit_status == Exit_Stopped)
+        return;
+    const bool raised = m_alarm.Module_Ended(outcome.exit_status != Exit_Success);
+    m_failed_in_a_row = m_alarm.Failed_In_A_Row();
+    if (raised)
+        m_sink.Socket_Alarm({m_port, m_name, m_alarm.Failed_In_A_Row()});
 }
 
 Module_Outcome Station::Internal_Failure(const std::string& what, int module)
@@ -156,6 +189,7 @@ Module_Outcome Station::Internal_Failure(const std::string& what, int module)
         m_options.claims->Release(m_port);
     Module_Outcome outcome;
     outcome.port = m_port;
+    outcome.slot = m_name;
     outcome.module = module;
     outcome.exit_status = Exit_Internal;
     outcome.message = "Internal failure: " + what;
@@ -166,11 +200,13 @@ Module_Outcome Station::Run_Module()
 {
     Module_Outcome outcome;
     outcome.port = m_port;
+    outcome.slot = m_name;
     outcome.module = m_modules.load() + 1;
     const auto started = Clock::now();
     const Config_Parameters parameters = m_job.meant ? Config_Parameters_Of(*m_job.meant) : Config_Parameters();
     outcome.result = m_host.Run(m_job.start, m_port, Link_Way::USB, parameters);
-    if (outcome.result == Cli_Host::RESULT_STOPPED)
+    outcome.unit = Unit_Of(m_host.First_Device());
+    if (outcome.result == Headless_Host::RESULT_STOPPED)
     {
         outcome.result = Code(Result::None);
         outcome.exit_status = Exit_Stopped;
@@ -197,7 +233,7 @@ Module_Outcome Station::Run_Module()
     }
     if (m_job.verify && outcome.result == Code(Result::Write_Configs_Ok))
     {
-        m_state = State::Verifying;
+        Set_State(State::Verifying);
         Verify(outcome);
     }
     outcome.seconds = std::chrono::duration<double>(Clock::now() - started).count();
@@ -208,7 +244,7 @@ Module_Outcome Station::Run_Module()
 void Station::Verify(Module_Outcome& outcome)
 {
     const int32_t read = m_host.Run(START_READ_CONFIGS, m_port, Link_Way::USB);
-    if (read == Cli_Host::RESULT_STOPPED)
+    if (read == Headless_Host::RESULT_STOPPED)
     {
         // Written, not verified: reported with the result of its write.
         outcome.exit_status = Exit_Stopped;

@@ -1,4 +1,4 @@
-#include "cli/cli_host.h"
+#include "stations/headless_host.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,17 +11,12 @@
 #include "protocol/results.h"
 #include "protocol/traffic_log.h"
 
-namespace
-{
-constexpr int Bar_Width = 40;
-} // namespace
-
-Cli_Host::Cli_Host(const Options& options) : m_options(options), m_engine(*this)
+Headless_Host::Headless_Host(const Options& options) : m_options(options), m_engine(*this)
 {
     m_engine.Reset();
 }
 
-int32_t Cli_Host::Run(uint16_t start, const std::string& port, Link_Way way, const Config_Parameters& parameters)
+int32_t Headless_Host::Run(uint16_t start, const std::string& port, Link_Way way, const Config_Parameters& parameters)
 {
     const int32_t baud_rate = Line_Of(way).baud_rate;
     m_result = 0;
@@ -34,6 +29,7 @@ int32_t Cli_Host::Run(uint16_t start, const std::string& port, Link_Way way, con
     m_failure.clear();
     m_sent = false;
     m_device.clear();
+    m_first_device.clear();
     m_refusal.clear();
     // The window's check, and a slot (the stations' name for a USB socket).
     if (const ::Result check = Check_Port_Name(port, Slots::Taken); check != ::Result::None)
@@ -67,17 +63,17 @@ int32_t Cli_Host::Run(uint16_t start, const std::string& port, Link_Way way, con
     return m_result;
 }
 
-bool Cli_Host::Stop_Requested() const
+bool Headless_Host::Stop_Requested() const
 {
     return m_options.interrupts && m_options.interrupts->load() >= m_options.interrupts_to_stop;
 }
 
-long long Cli_Host::Now_Seconds()
+long long Headless_Host::Now_Seconds()
 {
     return Monotonic_Seconds();
 }
 
-void Cli_Host::Pause(int milliseconds)
+void Headless_Host::Pause(int milliseconds)
 {
     // In short steps, so that a stop is not kept waiting by a module's restart pause.
     constexpr int Step_Ms = 10;
@@ -85,7 +81,7 @@ void Cli_Host::Pause(int milliseconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min(Step_Ms, milliseconds - waited)));
 }
 
-bool Cli_Host::Open_Port(const std::string& name, int baud_rate)
+bool Headless_Host::Open_Port(const std::string& name, int baud_rate)
 {
     // Resolved once at every open (after a restart a slot's module may be under another
     // device), and the device opened is the one claimed and, for a slot, noted for the record.
@@ -113,10 +109,12 @@ bool Cli_Host::Open_Port(const std::string& name, int baud_rate)
     }
     if (Is_Slot(name))
         m_device = device;
+    if (m_first_open)
+        m_first_device = device;
     return true;
 }
 
-void Cli_Host::Release_Claim()
+void Headless_Host::Release_Claim()
 {
     if (!m_claimed)
         return;
@@ -124,40 +122,36 @@ void Cli_Host::Release_Claim()
     m_options.claims->Release(m_claimed_by);
 }
 
-void Cli_Host::Close_Port()
+void Headless_Host::Close_Port()
 {
     m_port.Close();
     Release_Claim();
 }
 
-void Cli_Host::Close_Port_After_Sending()
+void Headless_Host::Close_Port_After_Sending()
 {
     m_port.Close_After_Sending();
     Release_Claim();
 }
 
-bool Cli_Host::Port_Is_Open()
+bool Headless_Host::Port_Is_Open()
 {
     return m_port.Is_Open();
 }
 
-void Cli_Host::Log_Line(const char* separator, const std::string& body)
+void Headless_Host::Log_Line(const char* separator, const std::string& body)
 {
-    if (!m_options.log)
+    if (!m_options.output)
         return;
     // The window's "%X" in the C locale it runs with: the time of day as HH:MM:SS.
     const std::tm now = Local_Time(std::time(nullptr));
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%X", &now);
     End_Progress();
-    const std::string line = m_options.log_prefix + stamp + separator + body + "\n";
-    if (m_options.write_log)
-        return m_options.write_log(m_options.log, line);
-    std::fputs(line.c_str(), m_options.log);
-    std::fflush(m_options.log);
+    m_options.output->Log_Line(m_options.log_prefix + stamp + separator + body + "\n");
 }
 
-void Cli_Host::Send(const uint8_t* bytes, int count)
+void Headless_Host::Send(const uint8_t* bytes, int count)
 {
     // Once the user has stopped, not one byte more (a pass may be half-way through a batch).
     if (Stop_Requested())
@@ -168,7 +162,7 @@ void Cli_Host::Send(const uint8_t* bytes, int count)
         Log_Line("  TX >> ", Transmitted_Log_Body(bytes, count));
 }
 
-int Cli_Host::Receive(uint8_t* buffer, int capacity)
+int Headless_Host::Receive(uint8_t* buffer, int capacity)
 {
     const int count = m_port.Receive(buffer, capacity);
     if (count > 0 && Log_Received_Burst(buffer, count, (m_engine.m_command.load() >> 8) == TASK_FIRMWARE))
@@ -176,24 +170,24 @@ int Cli_Host::Receive(uint8_t* buffer, int capacity)
     return count;
 }
 
-void Cli_Host::Log(Engine_Text text)
+void Headless_Host::Log(Engine_Text text)
 {
     Log_Line("  ", Text(Engine_Text_Of(text).text, m_options.language));
 }
 
-void Cli_Host::Log_Result(int32_t code)
+void Headless_Host::Log_Result(int32_t code)
 {
     if (const Result_Row* row = Result_Info(code))
         Log_Line("  ", Text(row->text, m_options.language));
 }
 
-void Cli_Host::Log_Failure(const std::string& line)
+void Headless_Host::Log_Failure(const std::string& line)
 {
     // Reported by the caller with the outcome.
     m_failure = line;
 }
 
-void Cli_Host::Result(int32_t code)
+void Headless_Host::Result(int32_t code)
 {
     // A status tells how far the operation came; only its end gives the result, and an
     // operation that ends inside after a status has none.
@@ -205,19 +199,19 @@ void Cli_Host::Result(int32_t code)
         Log_Result(code);
 }
 
-void Cli_Host::Progress(int value)
+void Headless_Host::Progress(int value)
 {
     m_progress = value;
-    Draw_Progress();
+    Show_Progress();
 }
 
-void Cli_Host::Progress_Range(int range)
+void Headless_Host::Progress_Range(int range)
 {
     m_progress_range = range;
-    Draw_Progress();
+    Show_Progress();
 }
 
-int Cli_Host::Percent() const
+int Headless_Host::Percent() const
 {
     if (!m_engine.Busy())
         return 0;
@@ -225,7 +219,7 @@ int Cli_Host::Percent() const
     return std::clamp(m_progress.load(), 0, range) * 100 / range;
 }
 
-Config_Block Cli_Host::Copy_Read(int copy) const
+Config_Block Headless_Host::Copy_Read(int copy) const
 {
     const int offset = copy == 1 ? CONFIG_COPY_1_OFFSET : CONFIG_COPY_2_OFFSET;
     Config_Block block{};
@@ -233,41 +227,36 @@ Config_Block Cli_Host::Copy_Read(int copy) const
     return block;
 }
 
-void Cli_Host::Draw_Progress()
+void Headless_Host::Show_Progress()
 {
-    if (!m_options.progress)
+    if (!m_options.output)
         return;
     // Before the operation sets its range, the window's gauge has its range of 100.
     const int range = m_progress_range.load() > 0 ? m_progress_range.load() : 100;
-    const int value = std::clamp(m_progress.load(), 0, range);
-    const int filled = value * Bar_Width / range;
-    std::fprintf(m_options.progress, "\r[%s%s] %3d%%", std::string(static_cast<size_t>(filled), '#').c_str(),
-                 std::string(static_cast<size_t>(Bar_Width - filled), '.').c_str(), value * 100 / range);
-    std::fflush(m_options.progress);
+    m_options.output->Progress(std::clamp(m_progress.load(), 0, range), range);
     m_progress_shown = true;
 }
 
-void Cli_Host::End_Progress()
+void Headless_Host::End_Progress()
 {
     if (!m_progress_shown)
         return;
-    std::fprintf(m_options.progress, "\r%*s\r", Bar_Width + 8, "");
-    std::fflush(m_options.progress);
+    m_options.output->Progress_End();
     m_progress_shown = false;
 }
 
-void Cli_Host::IO_State(char which, int state)
+void Headless_Host::IO_State(char which, int state)
 {
     (which == 'I' ? m_input_state : m_output_state) = state;
 }
 
-void Cli_Host::Config_Read(int, const Config_Block& copy)
+void Headless_Host::Config_Read(int, const Config_Block& copy)
 {
     m_config = copy;
     m_has_config = true;
 }
 
-int Cli_Host::Parameters_To_Write(Config_Parameters& parameters)
+int Headless_Host::Parameters_To_Write(Config_Parameters& parameters)
 {
     // Checked before the operation started: nothing can have changed since.
     parameters = m_parameters;

@@ -1,16 +1,14 @@
-#include "cli/station_run.h"
+#include "stations/station_run.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
-#include "cli/outcome.h"
 #include "port/port_slots.h"
 
 namespace
 {
-constexpr int Redraw_Ms = 200;
+constexpr int Tick_Ms = 200;
 } // namespace
 
 std::string Check_Station_Ports(const std::vector<std::string>& ports, Language_Id language)
@@ -89,18 +87,38 @@ void Device_Claims::Release(const std::string& port)
     m_held.erase(port);
 }
 
-Station_Run::Station_Run(const std::vector<std::string>& ports, const Station_Job& job, Cli_Host::Options host,
-                         Station_Sink& sink)
-    : m_language(host.language), m_interrupts(host.interrupts), m_sink(sink), m_claims(ports, host.language),
-      m_single(ports.size() == 1 && !job.repeat)
+namespace
 {
+std::vector<std::string> Port_Names(const std::vector<Station_Port>& ports)
+{
+    std::vector<std::string> names;
+    for (const Station_Port& port : ports)
+        names.push_back(port.port);
+    return names;
+}
+} // namespace
+
+Station_Run::Station_Run(const Station_Run_Options& options, Station_Events& events)
+    : m_language(options.language),
+      m_interrupts(options.interrupts),
+      m_events(events),
+      m_claims(Port_Names(options.ports), options.language),
+      m_record(options.record, options.job)
+{
+    Headless_Host::Options host;
+    host.language = options.language;
+    host.output = &events;
+    host.interrupts = options.interrupts;
+    // The first stop lets a station finish its module; the run says so once, for all.
+    host.interrupts_to_stop = 2;
     host.claims = &m_claims;
-    for (const std::string& port : ports)
+    for (const Station_Port& port : options.ports)
     {
-        if (ports.size() > 1)
-            host.log_prefix = port + " ";
+        if (options.ports.size() > 1)
+            host.log_prefix = port.port + " ";
         Station_Sink& own_sink = *this;
-        m_stations.push_back(std::make_unique<Station>(port, job, host, own_sink));
+        m_stations.push_back(
+            std::make_unique<Station>(port.port, options.job, host, own_sink, port.name, options.describe));
     }
 }
 
@@ -111,14 +129,41 @@ std::string Station_Run::Say(Text_Id text, std::initializer_list<std::string> pa
 
 bool Station_Run::Module_Done(const Module_Outcome& outcome)
 {
-    return m_sink.Module_Done(outcome) && m_all_started.load();
+    std::lock_guard<std::mutex> lock(m_record_mutex);
+    // The record first: a module shown promises a module in the record. A module whose line
+    // cannot be written is told with that line, so that it can still be added by hand.
+    std::string unwritten;
+    if (!m_record.Write(outcome, &unwritten))
+        Stop_Taking(Say(Text_Id::Cli_Cannot_Write_The_Record_Finishing_The));
+    if (!m_events.Module_Done(outcome, unwritten))
+        m_taking = false;
+    return Taking_Modules();
+}
+
+void Station_Run::Socket_Alarm(const Socket_Alarm_Event& alarm)
+{
+    std::lock_guard<std::mutex> lock(m_record_mutex);
+    std::string unwritten;
+    if (!m_record.Write(alarm, &unwritten))
+        Stop_Taking(Say(Text_Id::Cli_Cannot_Write_The_Record_Finishing_The));
+    m_events.Socket_Alarm(alarm, unwritten);
+}
+
+void Station_Run::State_Changed(const Station& station)
+{
+    m_events.State_Changed(station);
+}
+
+void Station_Run::Stop_Taking(const std::string& reason)
+{
+    if (m_taking.exchange(false))
+        m_events.Stopped_Taking(reason);
 }
 
 bool Station_Run::Taking_Modules() const
 {
-    return m_all_started.load() && m_sink.Taking_Modules();
+    return m_all_started.load() && m_taking.load();
 }
-
 bool Station_Run::Any_Running() const
 {
     return std::any_of(m_stations.begin(), m_stations.end(),
@@ -132,7 +177,7 @@ bool Station_Run::Any_In_Hand() const
     });
 }
 
-void Station_Run::Run(Progress_View& view)
+void Station_Run::Run()
 {
     // Every station's thread is made before any station takes a module: a run whose stations
     // cannot all be started begins no module at all.
@@ -167,38 +212,27 @@ void Station_Run::Run(Progress_View& view)
         m_start_decided = true;
     }
     m_start.notify_all();
-    if (!not_started.empty() && !m_single)
-    {
-        const auto output = view.Take_Output();
-        std::fprintf(stderr, "p8r5262-cli: %s\n", not_started.c_str());
-        std::fflush(stderr);
-    }
+    if (!not_started.empty())
+        m_events.Not_Started(not_started);
 
     bool notice_said = false;
     while (Any_Running())
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(Redraw_Ms));
-        const auto output = view.Take_Output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(Tick_Ms));
         if (!notice_said && Any_In_Hand() && m_interrupts && m_interrupts->load() == 1)
         {
             notice_said = true;
-            view.Clear_Bar(); // drawn again later
-            std::fprintf(stderr, "p8r5262-cli: %s\n",
-                         (m_stations.size() > 1 ? Say(Text_Id::Cli_Finishing_The_Modules_In_Hand_Ctrl)
-                                                : Say(Text_Id::Cli_Finishing_This_Module_Ctrl_C_Again))
-                             .c_str());
+            m_events.Finishing_Modules_In_Hand();
         }
-        view.Draw();
+        m_events.Tick();
     }
     for (std::thread& thread : threads)
         thread.join();
-    // Taken, the progress lines are gone for good.
-    const auto output = view.Take_Output();
 }
 
 int Station_Run::Exit_Status() const
 {
-    int status = 0;
+    int status = m_record.Failed() ? static_cast<int>(Exit_Not_Saved) : 0;
     for (const auto& station : m_stations)
         status = std::max(status, station->Exit_Status());
     return status;

@@ -1,11 +1,19 @@
 #pragma once
 // The record of a production run: a JSON line per module, appended to the record file and on
-// the disk before its station goes on (platform/record_file.h keeps it durable).
+// the disk before its station goes on (platform/record_file.h keeps it durable), and a line of
+// its own for each socket alarm. A module's line keeps the members records have always had, in
+// their order; what a run with a setup knows more (the slot's name, the unit, the setup, the
+// digest of what was written) follows them.
 
+#include <mutex>
 #include <string>
 
-#include "cli/station.h"
 #include "platform/record_file.h"
+#include "stations/station_events.h"
+#include "stations/station_job.h"
+
+// A duration as the module lines and the record give it: seconds, to the tenth.
+double Tenths(double seconds);
 
 class Record_Writer
 {
@@ -16,11 +24,15 @@ public:
     // Appends the module's line. True once it is on the disk, or when no record is kept; false
     // with the line that is not in the record in *unwritten, so that it can be told elsewhere.
     bool Write(const Module_Outcome& outcome, std::string* unwritten);
+    // Likewise for a socket alarm's line.
+    bool Write(const Socket_Alarm_Event& alarm, std::string* unwritten);
     // A line could not be written.
     bool Failed() const { return m_failed; }
 
 private:
     std::string Line(const Module_Outcome& outcome) const;
+    std::string Line(const Socket_Alarm_Event& alarm) const;
+    bool Append(const std::string& line, std::string* unwritten);
 
     Record_File* const m_file;
     const Station_Job m_job;

@@ -1,0 +1,94 @@
+#include "stations/record_writer.h"
+
+#include <cmath>
+#include <ctime>
+
+#include "profile/profile_json.h"
+#include "platform/calendar.h"
+
+namespace
+{
+// The time now as ISO 8601 in UTC, to the second: "2026-12-13T08:40:12Z".
+std::string Utc_Now()
+{
+    const std::tm now = Utc_Time(std::time(nullptr));
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &now);
+    return text;
+}
+} // namespace
+
+double Tenths(double seconds)
+{
+    return std::round(seconds * 10) / 10;
+}
+
+Record_Writer::Record_Writer(Record_File* file, const Station_Job& job) : m_file(file), m_job(job) {}
+
+bool Record_Writer::Write(const Module_Outcome& outcome, std::string* unwritten)
+{
+    return !m_file || Append(Line(outcome), unwritten);
+}
+
+bool Record_Writer::Write(const Socket_Alarm_Event& alarm, std::string* unwritten)
+{
+    return !m_file || Append(Line(alarm), unwritten);
+}
+
+bool Record_Writer::Append(const std::string& line, std::string* unwritten)
+{
+    if (m_file->Append(line))
+        return true;
+    m_failed = true;
+    *unwritten = line;
+    return false;
+}
+
+std::string Record_Writer::Line(const Module_Outcome& outcome) const
+{
+    Json line{{"time", Utc_Now()}, {"port", outcome.port}};
+    if (!outcome.device.empty())
+        line["device"] = outcome.device;
+    line.update(Json{{"module", outcome.module},
+              {"command", m_job.command},
+              {"variant", m_job.variant.empty() ? Json() : Json(m_job.variant)}});
+    if (m_job.meant)
+        line["written"] = Config_Json(*m_job.meant);
+    if (outcome.read_back)
+        line["read"] = Config_Json(*outcome.read_back);
+    line["result"] = outcome.result;
+    line["message"] = outcome.message;
+    line["exit_status"] = outcome.exit_status;
+    line["seconds"] = Tenths(outcome.seconds);
+    if (!outcome.slot.empty())
+        line["slot"] = outcome.slot;
+    if (outcome.unit.Known())
+    {
+        Json unit = Json::object();
+        const std::pair<const char*, const std::string*> members[] = {{"serial", &outcome.unit.serial},
+                                                                       {"vendor_id", &outcome.unit.vendor_id},
+                                                                       {"product_id", &outcome.unit.product_id},
+                                                                       {"product", &outcome.unit.product}};
+        for (const auto& [key, value] : members)
+            if (!value->empty())
+                unit[key] = *value;
+        line["unit"] = unit;
+    }
+    if (!m_job.setup.empty())
+        line["setup"] = m_job.setup;
+    if (!m_job.sha256.empty())
+        line["sha256"] = m_job.sha256;
+    return Json_Line(line);
+}
+
+std::string Record_Writer::Line(const Socket_Alarm_Event& alarm) const
+{
+    Json line{{"time", Utc_Now()}, {"port", alarm.port}};
+    if (!alarm.slot.empty())
+        line["slot"] = alarm.slot;
+    line["alarm"] = "socket";
+    line["failed_in_a_row"] = alarm.failed_in_a_row;
+    if (!m_job.setup.empty())
+        line["setup"] = m_job.setup;
+    return Json_Line(line);
+}
