@@ -29,7 +29,7 @@
 #include "port/port_probe.h"
 #include "port/port_slots.h"
 #include "protocol/delay_modes.h"
-#include "protocol/firmware_transfer.h"
+#include "stations/station_job.h"
 
 namespace
 {
@@ -125,8 +125,8 @@ private:
     int Write_Config();
     int Firmware();
     int Modes();
-    // What write-config and firmware share: the job of every station.
-    Station_Job Job() const;
+    // What write-config and firmware share: the job of every station, module after module with
+    // --repeat.
     int Write_Or_Update(Station_Job job);
     void Print_Config(const Profile& config);
 
@@ -255,17 +255,17 @@ bool Cli::Parse(const std::vector<std::string>& words, int* exit_status)
     Add_Command(app, "read-config", "read the configuration; print it, or save it as JSON", &Cli::Read_Config)
         ->add_option("--out", m_args.out_file, "save the configuration to FILE as JSON")
         ->type_name("FILE");
-    CLI::App* write = Add_Command(app, "write-config", "write a configuration (USB only)", &Cli::Write_Config,
-                                 Runs::As_Stations);
+    CLI::App* write = Add_Command(app, WRITE_CONFIG_COMMAND, "write a configuration (USB only)",
+                                 &Cli::Write_Config, Runs::As_Stations);
     write->add_option("--in", m_args.in_file, "the configuration to write, a JSON object")->type_name("FILE");
     write->add_option("--set", m_args.settings, "one value to write (the others as a fresh window shows them)")
         ->type_name("KEY=VALUE");
     write->add_flag("--verify", m_args.verify,
                     "read the configuration back and compare every field with what was written");
-    Add_Command(app, "firmware", "update the firmware (USB only)", &Cli::Firmware, Runs::As_Stations)
+    Add_Command(app, FIRMWARE_COMMAND, "update the firmware (USB only)", &Cli::Firmware, Runs::As_Stations)
         ->add_option("image", m_args.image, "standard, quick or custom")
         ->required()
-        ->check(CLI::IsMember({"standard", "quick", "custom"}));
+        ->check(CLI::IsMember(Firmware_Variant_Names()));
     Add_Command(app, "modes", "the delay-mode catalogue: code and description, a line each", &Cli::Modes);
     for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
         command->group("Commands");
@@ -403,14 +403,6 @@ int Cli::Trigger()
     return Run_Operation(START_TRIGGER);
 }
 
-Station_Job Cli::Job() const
-{
-    Station_Job job;
-    job.command = m_args.command;
-    job.repeat = m_args.repeat;
-    return job;
-}
-
 int Cli::Write_Config()
 {
     if (m_args.in_file.empty() == m_args.settings.empty())
@@ -430,25 +422,13 @@ int Cli::Write_Config()
             return Usage_Error(error, false);
     if (Check_Config(config, &error, m_language) != 0)
         return Usage_Error(error, false);
-    Station_Job job = Job();
-    job.start = START_WRITE_CONFIGS;
-    job.meant = config;
-    job.verify = m_args.verify;
-    return Write_Or_Update(job);
+    return Write_Or_Update(Write_Config_Job(config, m_args.verify));
 }
 
 int Cli::Firmware()
 {
-    // The parser let only the three images through.
-    Station_Job job = Job();
-    job.variant = m_args.image;
-    job.start = m_args.image == "custom"  ? START_CUSTOM_FIRMWARE
-                : m_args.image == "quick" ? START_QUICK_FIRMWARE
-                                          : START_STANDARD_FIRMWARE;
-    // The window asks for the custom image's version number; there is only one.
-    if (m_args.image == "custom")
-        job.custom_version = p8::CUSTOM_FIRMWARE_VERSION;
-    return Write_Or_Update(job);
+    // The parser let only the images' names through.
+    return Write_Or_Update(*Firmware_Job(m_args.image));
 }
 
 int Cli::Ports()
@@ -562,6 +542,7 @@ int Cli::Read_Config()
 
 int Cli::Write_Or_Update(Station_Job job)
 {
+    job.repeat = m_args.repeat;
     if (m_args.ttl)
         return Usage_Error(Say(Text_Id::Cli_Configuration_And_Firmware_Are_Written_Over));
     if (m_args.ports.size() > MAX_STATIONS)

@@ -2,12 +2,11 @@
 
 #include <climits>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <set>
 
 #include "platform/replace_file.h"
 #include "profile/profile_json.h"
+#include "profile/small_file.h"
 
 #include "protocol/results.h"
 #include "protocol/texts.h"
@@ -119,8 +118,18 @@ bool Parse_Config_Json(const std::string& text, Profile* config, std::string* er
         *error = Say(language, Text_Id::Cli_Key_Appears_Twice, {twice});
         return false;
     }
+    return Parse_Config_Object(document, config, error, language);
+}
+
+bool Parse_Config_Object(const Json& object, Profile* config, std::string* error, Language_Id language)
+{
+    if (!object.is_object())
+    {
+        *error = Say(language, Text_Id::Cli_Not_A_Json_Object_Expected_Input);
+        return false;
+    }
     Profile read = *config;
-    for (const auto& [key, value] : document.items())
+    for (const auto& [key, value] : object.items())
     {
         if (key == "mode")
         {
@@ -145,7 +154,7 @@ bool Parse_Config_Json(const std::string& text, Profile* config, std::string* er
         }
     }
     for (const std::string& key : Config_Keys())
-        if (!keys.count(key))
+        if (!object.contains(key))
         {
             *error = Say(language, Text_Id::Cli_Key_Is_Missing, {key});
             return false;
@@ -286,17 +295,14 @@ std::string Profile_Text(const Profile& config)
 
 Profile_Read Read_Profile(const std::string& path, Profile* config, std::string* error, Language_Id language)
 {
-    std::ifstream file(std::filesystem::u8path(path), std::ios::binary);
-    if (!file)
-        return Profile_Read::Unreadable;
-    // One byte past the limit tells a file that is too large, without reading the rest.
-    std::string text(PROFILE_MAX_BYTES + 1, '\0');
-    file.read(&text[0], static_cast<std::streamsize>(text.size()));
-    if (file.bad())
-        return Profile_Read::Unreadable;
-    text.resize(static_cast<size_t>(file.gcount()));
-    if (text.size() > PROFILE_MAX_BYTES)
+    std::string text;
+    switch (Read_Small_File(path, PROFILE_MAX_BYTES, &text))
     {
+    case Small_File::Read:
+        break;
+    case Small_File::Unreadable:
+        return Profile_Read::Unreadable;
+    case Small_File::Too_Large:
         *error = Say(language, Text_Id::Profile_Larger_Than, {std::to_string(PROFILE_MAX_BYTES)});
         return Profile_Read::Invalid;
     }

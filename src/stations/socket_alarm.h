@@ -4,6 +4,8 @@
 
 // How many failed modules in a row raise the alarm when a setup does not say.
 constexpr int SOCKET_ALARM_DEFAULT_FAILURES = 3;
+// The most a setup may ask for: more is no row a line would wait for.
+constexpr int SOCKET_ALARM_MAX_FAILURES = 100;
 
 class Socket_Alarm
 {

@@ -6,12 +6,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "profile/profile.h"
 #include "stations/socket_alarm.h"
 
 // The most stations one run drives side by side.
 constexpr size_t MAX_STATIONS = 16;
+
+// The commands of a job, as p8r5262-cli names them and a setup's "command" gives them.
+constexpr const char* WRITE_CONFIG_COMMAND = "write-config";
+constexpr const char* FIRMWARE_COMMAND = "firmware";
 
 // What every station of a run does to its modules.
 struct Station_Job
@@ -32,6 +37,25 @@ struct Station_Job
     int socket_alarm = SOCKET_ALARM_DEFAULT_FAILURES;
 };
 
+// The firmware images a job may name: the word `p8r5262-cli firmware` and a setup's "image"
+// take, the engine's starting task word, and the version the custom image is asked for (the
+// window's dialog; 0 for the others).
+struct Firmware_Variant
+{
+    const char* name;
+    uint16_t start;
+    int32_t custom_version;
+};
+const std::vector<Firmware_Variant>& Firmware_Variants();
+// Their names, in that order.
+std::vector<std::string> Firmware_Variant_Names();
+
+// The job that writes `config` (which passed Check_Config) to every module.
+Station_Job Write_Config_Job(const Profile& config, bool verify);
+// The job that writes the firmware image named `variant`; none for a name that is none of
+// Firmware_Variants().
+std::optional<Station_Job> Firmware_Job(const std::string& variant);
+
 // One station's port, with the short name an operator reads on the fixture ("A1"); the name
 // is empty when the run was given ports only.
 struct Station_Port
@@ -39,6 +63,10 @@ struct Station_Port
     std::string port; // a port name or a slot
     std::string name;
 };
+
+// The longest name of a station: it stands in a column of the progress lines and is written on
+// the fixture.
+constexpr size_t STATION_NAME_MAX_CHARS = 8;
 
 // The unit in a station's socket as the system shows it at the module's first open; a member
 // is empty where the system does not know it (a built-in port, a pseudo-terminal).

@@ -2,7 +2,7 @@
 # Works as root (CI) or through sudo; asks nothing (no stdin in CI).
 
 P8_PACKAGES=(g++ cmake make libwxgtk3.2-dev libgtk-3-dev libgtest-dev nlohmann-json3-dev libcli11-dev
-             xvfb xauth xdotool fonts-wqy-microhei faketime)
+             libssl-dev xvfb xauth xdotool fonts-wqy-microhei faketime)
 
 p8_missing_packages() {
     local missing=() package

@@ -1,0 +1,58 @@
+#pragma once
+// A production setup: what a line runs, as a file an operator keeps beside the fixture, reads
+// and diffs. One JSON object, its keys in this order, a key a line:
+//
+//   {
+//     "name": "Line 2, delay 111",
+//     "job": {"command": "write-config", "profile": "relay-111.json", "verify": true},
+//     "slots": [{"name": "A1", "port": "/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0"}, ...],
+//     "record": "records/line2.jsonl",
+//     "socket_alarm": 3
+//   }
+//
+// The job is a configuration, inline ("config": a profile's object) or a profile file
+// ("profile"), with "verify" (false when not given); or a firmware image ("command":
+// "firmware", "image": a name of Firmware_Variants()). "socket_alarm" may be left out (the
+// default). A relative "profile" or "record" is found from the setup's own folder, so that a
+// setup and its files move together. Read and written here only: the command-line tool and
+// any other host take the same file.
+
+#include <string>
+#include <vector>
+
+#include "protocol/texts.h"
+#include "stations/station_job.h"
+
+struct Production_Setup
+{
+    std::string name;
+    // What every station does, module after module: the job's command, image or configuration,
+    // and verify; repeat set, with the setup's name and socket alarm.
+    Station_Job job;
+    // "profile" as the file gives it, when the job names a profile; empty for a configuration
+    // inline (job.meant) or a firmware image.
+    std::string profile_path;
+    // That profile found from the setup's folder: the file that was read.
+    std::string profile_file;
+    std::vector<Station_Port> slots;
+    // "record" as the file gives it, and found from the setup's folder: the file a run appends to.
+    std::string record;
+    std::string record_file;
+    int socket_alarm = SOCKET_ALARM_DEFAULT_FAILURES;
+};
+
+// Reads and checks the setup at `path` (UTF-8), the profile it names included, before anything
+// is sent. A setup is a small file: it is refused beyond PROFILE_MAX_BYTES, as a profile is,
+// which sixteen slots and a configuration inline do not come near. A byte-order mark is
+// skipped, as in a profile. False with *error naming the file, the key (as "slots[2].port",
+// slots from 0) and what is wrong; *setup is then unchanged.
+bool Read_Setup(const std::string& path, Production_Setup* setup, std::string* error, Language_Id language);
+
+// The file's text: the keys in the order above, pretty-printed with a key a line and two blanks
+// an indent, a line feed at the end. The job's configuration goes inline unless profile_path
+// names its file.
+std::string Setup_Text(const Production_Setup& setup);
+
+// Writes Setup_Text through the system's safe replace: a failure leaves the old file whole.
+// False with *error, the system's reason.
+bool Write_Setup(const std::string& path, const Production_Setup& setup, std::string* error);

@@ -1,0 +1,414 @@
+// The production setup as a file: every way a setup can be wrong is refused before anything is
+// sent, with the file, the key and what is wrong; a setup written reads back the same; its
+// relative paths are found from its own folder. Real files in a folder of the test's own.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/engine.h"
+#include "profile/profile_json.h"
+#include "protocol/firmware_transfer.h"
+#include "stations/setup.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+class Setup_Test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() /
+                 ("p8-setup-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        dir = folder.u8string();
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    static void Write(const fs::path& path, const std::string& bytes)
+    {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string Content(const fs::path& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+
+    // A setup that reads: a configuration inline, two slots.
+    static Json Valid()
+    {
+        return Json::parse(R"({
+          "name": "Line 2, delay 111",
+          "job": {"command": "write-config",
+                  "config": {"input_polarity": 1, "output_polarity": 0, "mode": "1003", "time_base_a": 3,
+                             "delay_a": 111, "time_base_c": 0, "delay_c": 999, "loop_l": 10,
+                             "clock_calibration": 50},
+                  "verify": true},
+          "slots": [{"name": "A1", "port": "COM7"}, {"name": "A2", "port": "COM8"}],
+          "record": "records/line2.jsonl",
+          "socket_alarm": 3
+        })");
+    }
+
+    fs::path folder;
+    std::string dir;
+};
+
+// Each case: the valid setup changed (or, for what a JSON object cannot hold, the file's text
+// itself), and what the message says after "<file> is not a valid production setup: ".
+struct Setup_Case
+{
+    const char* name;
+    std::function<void(Json&)> change;
+    std::string text;
+    std::string wrong;
+};
+
+TEST_F(Setup_Test, EverySetupThatIsWrongIsRefusedWithTheKeyAndWhatIsWrong)
+{
+    const std::string config_keys = "command, config, profile, verify";
+    Profile profile;
+    Write(folder / "relay-111.json", Profile_Text(profile));
+    profile.delay_a = 1000;
+    Write(folder / "delay-out-of-range.json", Profile_Text(profile));
+    Write(folder / "broken.json", "{\"mode\": ");
+    fs::create_symlink(folder / "socket-b", folder / "link-to-b");
+    const auto firmware = [](Json& s) { s["job"] = {{"command", "firmware"}, {"image", "quick"}}; };
+    const auto profile_named = [](const std::string& file) {
+        return [file](Json& s) { s["job"] = {{"command", "write-config"}, {"profile", file}}; };
+    };
+    const auto slots = [](std::initializer_list<const char*> ports) {
+        return [ports](Json& s) {
+            s["slots"] = Json::array();
+            int n = 0;
+            for (const char* port : ports)
+                s["slots"].push_back({{"name", "S" + std::to_string(++n)}, {"port", port}});
+        };
+    };
+    const Setup_Case cases[] = {
+        // Each required key missing.
+        {"name missing", [](Json& s) { s.erase("name"); }, "", "name: missing"},
+        {"job missing", [](Json& s) { s.erase("job"); }, "", "job: missing"},
+        {"command missing", [](Json& s) { s["job"].erase("command"); }, "", "job.command: missing"},
+        {"neither config nor profile", [](Json& s) { s["job"].erase("config"); }, "",
+         "job: takes config or profile (one of the two)"},
+        {"image missing", [](Json& s) { s["job"] = {{"command", "firmware"}}; }, "", "job.image: missing"},
+        {"slots missing", [](Json& s) { s.erase("slots"); }, "", "slots: missing"},
+        {"slot name missing", [](Json& s) { s["slots"][1].erase("name"); }, "", "slots[1].name: missing"},
+        {"slot port missing", [](Json& s) { s["slots"][1].erase("port"); }, "", "slots[1].port: missing"},
+        {"record missing", [](Json& s) { s.erase("record"); }, "", "record: missing"},
+        {"a key of the configuration missing", [](Json& s) { s["job"]["config"].erase("delay_a"); }, "",
+         "job.config: key \"delay_a\" is missing"},
+        // Of the wrong type.
+        {"name a number", [](Json& s) { s["name"] = 2; }, "", "name: must be a text"},
+        {"job a list", [](Json& s) { s["job"] = Json::array(); }, "", "job: must be an object {...}"},
+        {"command a number", [](Json& s) { s["job"]["command"] = 1; }, "", "job.command: must be a text"},
+        {"config a text", [](Json& s) { s["job"]["config"] = "relay-111.json"; }, "",
+         "job.config: must be an object {...}"},
+        {"profile a number", [](Json& s) { s["job"] = {{"command", "write-config"}, {"profile", 111}}; }, "",
+         "job.profile: must be a text"},
+        {"verify a text", [](Json& s) { s["job"]["verify"] = "yes"; }, "", "job.verify: must be true or false"},
+        {"image true", [](Json& s) { s["job"] = {{"command", "firmware"}, {"image", true}}; }, "",
+         "job.image: must be a text"},
+        {"slots an object", [](Json& s) { s["slots"] = Json::object(); }, "", "slots: must be a list [...]"},
+        {"a slot a text", [](Json& s) { s["slots"][0] = "COM7"; }, "", "slots[0]: must be an object {...}"},
+        {"port a number", [](Json& s) { s["slots"][0]["port"] = 7; }, "", "slots[0].port: must be a text"},
+        {"record null", [](Json& s) { s["record"] = nullptr; }, "", "record: must be a text"},
+        {"socket_alarm a text", [](Json& s) { s["socket_alarm"] = "3"; }, "", "socket_alarm: must be a whole number"},
+        {"socket_alarm a fraction", [](Json& s) { s["socket_alarm"] = 2.5; }, "",
+         "socket_alarm: must be a whole number"},
+        {"a configuration's key of the wrong type", [](Json& s) { s["job"]["config"]["mode"] = 1003; }, "",
+         "job.config: key \"mode\" must be a text of four digits, such as \"1003\""},
+        // Out of range, or no such value.
+        {"socket_alarm below 0", [](Json& s) { s["socket_alarm"] = -1; }, "", "socket_alarm: must be 0 to 100"},
+        {"socket_alarm above 100", [](Json& s) { s["socket_alarm"] = 101; }, "", "socket_alarm: must be 0 to 100"},
+        {"socket_alarm beyond every int", [](Json& s) { s["socket_alarm"] = 18446744073709551615ull; }, "",
+         "socket_alarm: must be 0 to 100"},
+        {"no slot", [](Json& s) { s["slots"] = Json::array(); }, "", "slots: must hold 1 to 16 slots"},
+        {"17 slots",
+         [](Json& s) {
+             s["slots"] = Json::array();
+             for (int i = 0; i < 17; ++i)
+                 s["slots"].push_back({{"name", "S" + std::to_string(i)}, {"port", "COM" + std::to_string(i)}});
+         },
+         "", "slots: must hold 1 to 16 slots"},
+        {"slot name empty", [](Json& s) { s["slots"][0]["name"] = ""; }, "",
+         "slots[0].name: must be 1 to 8 printable ASCII characters (letters, digits, marks; no blank at either end)"},
+        {"slot name of 9", [](Json& s) { s["slots"][0]["name"] = "LINE2-A10"; }, "",
+         "slots[0].name: must be 1 to 8 printable ASCII characters (letters, digits, marks; no blank at either end)"},
+        {"slot name with a blank at its end", [](Json& s) { s["slots"][1]["name"] = "A2 "; }, "",
+         "slots[1].name: must be 1 to 8 printable ASCII characters (letters, digits, marks; no blank at either end)"},
+        {"slot name with a tab", [](Json& s) { s["slots"][1]["name"] = "A\t2"; }, "",
+         "slots[1].name: must be 1 to 8 printable ASCII characters (letters, digits, marks; no blank at either end)"},
+        {"slot name twice", [](Json& s) { s["slots"][1]["name"] = "A1"; }, "",
+         "slots[1].name: the same name as slots[0].name"},
+        {"port empty", [](Json& s) { s["slots"][1]["port"] = ""; }, "",
+         "slots[1].port: Serial port cannot be empty "},
+        {"port neither a port name nor a slot", [](Json& s) { s["slots"][1]["port"] = "ttyUSB0"; }, "",
+         "slots[1].port: ttyUSB0: The serial port number is error. Obtain the serial port number again"},
+        {"command of no job", [](Json& s) { s["job"]["command"] = "read-config"; }, "",
+         "job.command: must be one of write-config, firmware"},
+        {"image of no firmware", [](Json& s) { s["job"] = {{"command", "firmware"}, {"image", "fast"}}; }, "",
+         "job.image: must be one of standard, quick, custom"},
+        {"name empty", [](Json& s) { s["name"] = ""; }, "", "name: must be one line of text, not empty"},
+        {"name of two lines", [](Json& s) { s["name"] = "Line 2\nLine 3"; }, "",
+         "name: must be one line of text, not empty"},
+        {"record empty", [](Json& s) { s["record"] = ""; }, "", "record: must be one line of text, not empty"},
+        {"config and profile both",
+         [](Json& s) { s["job"]["profile"] = "relay-111.json"; }, "", "job: takes config or profile (one of the two)"},
+        {"a configuration the checks refuse", [](Json& s) { s["job"]["config"]["delay_a"] = 1000; }, "",
+         "job.config.delay_a: The delay time A range is set incorrectly, the correct range (0-999)"},
+        // Unknown keys, at every level.
+        {"unknown key of the setup", [](Json& s) { s["colour"] = "red"; }, "",
+         "colour: unknown key (the keys here are name, job, slots, record, socket_alarm)"},
+        {"unknown key of a configuration job", [](Json& s) { s["job"]["image"] = "quick"; }, "",
+         "job.image: unknown key (the keys here are " + config_keys + ")"},
+        {"verify with firmware",
+         [&](Json& s) {
+             firmware(s);
+             s["job"]["verify"] = true;
+         },
+         "", "job.verify: unknown key (the keys here are command, image)"},
+        {"unknown key of a slot", [](Json& s) { s["slots"][1]["baud"] = 9600; }, "",
+         "slots[1].baud: unknown key (the keys here are name, port)"},
+        {"unknown key of the configuration", [](Json& s) { s["job"]["config"]["colour"] = 1; }, "",
+         "job.config: unknown key \"colour\""},
+        // A key twice: the parser would keep the second and say nothing.
+        {"a key of the setup twice", nullptr, R"({"name": "a", "record": "r", "name": "b"})", "name: given twice"},
+        {"a key of a slot twice", nullptr,
+         R"({"slots": [[1, [2], {"port": "x"}], {"port": "COM7", "port": "COM8"}]})", "slots[1].port: given twice"},
+        {"a key of the configuration twice", nullptr, R"({"job": {"config": {"delay_a": 1, "delay_a": 2}}})",
+         "job.config.delay_a: given twice"},
+        // One slot under two spellings.
+        {"one port twice", slots({"COM7", "COM7"}), "", "slots[1].port: the same port as slots[0].port"},
+        {"a slot and the same with slashes", slots({"/x/socket-a", "/x/socket-a//"}), "",
+         "slots[1].port: the same port as slots[0].port"},
+        {"a link and its target", [&](Json& s) {
+             s["slots"] = {{{"name", "B"}, {"port", dir + "/socket-b"}}, {{"name", "L"}, {"port", dir + "/link-to-b"}}};
+         },
+         "", "slots[1].port: the same port as slots[0].port"},
+        // The profile it names.
+        {"a profile that does not exist", profile_named("no-such.json"), "",
+         "job.profile: cannot read the file " + dir + "/no-such.json"},
+        {"a profile that is no profile", profile_named("broken.json"), "",
+         "job.profile: " + dir +
+             "/broken.json is not a valid configuration file: not a JSON object (expected {\"input_polarity\": 0, "
+             "...})"},
+        {"a profile the checks refuse", profile_named("delay-out-of-range.json"), "",
+         "job.profile: " + dir +
+             "/delay-out-of-range.json is not a valid configuration file: key \"delay_a\": The delay time A range "
+             "is set incorrectly, the correct range (0-999)"},
+        // The file as a whole.
+        {"too large", nullptr, Valid().dump() + std::string(PROFILE_MAX_BYTES, ' '),
+         "larger than 65536 bytes (a setup holds a few thousand at most)"},
+        {"not UTF-8 (Latin-1)", nullptr, "{\"name\": \"Ligne 2, d\xE9lai 111\"}", "not UTF-8 text (save it as UTF-8)"},
+        {"not UTF-8 (UTF-16, as Notepad's Unicode)", nullptr, std::string("\xFF\xFE{\0}\0", 6),
+         "not UTF-8 text (save it as UTF-8)"},
+        {"not UTF-8 (a surrogate)", nullptr, "{\"name\": \"\xED\xA0\x80\"}", "not UTF-8 text (save it as UTF-8)"},
+        {"empty", nullptr, "", "not one JSON object (expected {\"name\": ..., \"job\": {...}, \"slots\": [...], "
+                               "\"record\": ...})"},
+        {"a list", nullptr, "[]", "not one JSON object (expected {\"name\": ..., \"job\": {...}, \"slots\": [...], "
+                                  "\"record\": ...})"},
+        {"two objects", nullptr, "{} {}", "not one JSON object (expected {\"name\": ..., \"job\": {...}, "
+                                          "\"slots\": [...], \"record\": ...})"},
+        {"cut short", nullptr, Valid().dump().substr(0, 40),
+         "not one JSON object (expected {\"name\": ..., \"job\": {...}, \"slots\": [...], \"record\": ...})"},
+    };
+    const fs::path path = folder / "line2.json";
+    for (const Setup_Case& c : cases)
+    {
+        std::string text = c.text;
+        if (c.change)
+        {
+            Json setup = Valid();
+            c.change(setup);
+            text = setup.dump(2);
+        }
+        Write(path, text);
+        Production_Setup setup;
+        setup.name = "untouched";
+        std::string error;
+        EXPECT_FALSE(Read_Setup(path.u8string(), &setup, &error, Language_Id::English)) << c.name;
+        EXPECT_EQ(error, path.u8string() + " is not a valid production setup: " + c.wrong) << c.name;
+        EXPECT_EQ(setup.name, "untouched") << c.name;
+    }
+}
+
+TEST_F(Setup_Test, ASetupThatCannotBeReadIsSaidSoInEitherLanguage)
+{
+    const std::string path = dir + "/no-such-setup.json";
+    Production_Setup setup;
+    std::string error;
+    EXPECT_FALSE(Read_Setup(path, &setup, &error, Language_Id::English));
+    EXPECT_EQ(error, "cannot read the setup " + path);
+    Write(folder / "line2.json", "{\"name\": 1}");
+    EXPECT_FALSE(Read_Setup(dir + "/line2.json", &setup, &error, Language_Id::Chinese));
+    EXPECT_EQ(error, dir + "/line2.json 不是有效的生产设置：name：应为文本");
+}
+
+TEST_F(Setup_Test, AValidSetupGivesTheJobOfEveryStation)
+{
+    // A byte-order mark, as Windows Notepad saves UTF-8, is skipped as in a profile; a name
+    // in Chinese is text like any other; socket_alarm left out is the default.
+    Json text = Valid();
+    text["name"] = "二号线 delay 111";
+    text.erase("socket_alarm");
+    Write(folder / "line2.json", "\xEF\xBB\xBF" + text.dump(2));
+    Production_Setup setup;
+    std::string error;
+    ASSERT_TRUE(Read_Setup(dir + "/line2.json", &setup, &error, Language_Id::English)) << error;
+    EXPECT_EQ(setup.name, "二号线 delay 111");
+    EXPECT_EQ(setup.job.command, WRITE_CONFIG_COMMAND);
+    EXPECT_EQ(setup.job.start, START_WRITE_CONFIGS);
+    ASSERT_TRUE(setup.job.meant);
+    EXPECT_EQ(Config_Json(*setup.job.meant), text["job"]["config"]);
+    EXPECT_TRUE(setup.job.verify);
+    // A setup's run: module after module, its name and alarm in the job.
+    EXPECT_TRUE(setup.job.repeat);
+    EXPECT_EQ(setup.job.setup, setup.name);
+    EXPECT_EQ(setup.socket_alarm, SOCKET_ALARM_DEFAULT_FAILURES);
+    EXPECT_EQ(setup.job.socket_alarm, SOCKET_ALARM_DEFAULT_FAILURES);
+    ASSERT_EQ(setup.slots.size(), 2u);
+    EXPECT_EQ(setup.slots[1].name, "A2");
+    EXPECT_EQ(setup.slots[1].port, "COM8");
+    EXPECT_EQ(setup.profile_path, "");
+
+    // The custom image with the version its dialog takes; an alarm of 0 is never.
+    text["job"] = {{"command", "firmware"}, {"image", "custom"}};
+    text["socket_alarm"] = 0;
+    Write(folder / "line2.json", text.dump());
+    ASSERT_TRUE(Read_Setup(dir + "/line2.json", &setup, &error, Language_Id::English)) << error;
+    EXPECT_EQ(setup.job.command, FIRMWARE_COMMAND);
+    EXPECT_EQ(setup.job.variant, "custom");
+    EXPECT_EQ(setup.job.start, START_CUSTOM_FIRMWARE);
+    EXPECT_EQ(setup.job.custom_version, p8::CUSTOM_FIRMWARE_VERSION);
+    EXPECT_FALSE(setup.job.meant);
+    EXPECT_EQ(setup.job.socket_alarm, 0);
+}
+
+// "profile" and "record" as written are found from the setup's folder, wherever the program
+// runs; a path from the root stays as it is.
+TEST_F(Setup_Test, RelativePathsAreFoundFromTheSetupsFolder)
+{
+    fs::create_directories(folder / "line2");
+    Profile profile;
+    profile.delay_a = 111;
+    Write(folder / "line2" / "relay-111.json", Profile_Text(profile));
+    Json text = Valid();
+    text["job"] = {{"command", "write-config"}, {"profile", "relay-111.json"}, {"verify", false}};
+    Write(folder / "line2" / "setup.json", text.dump(2));
+    Production_Setup setup;
+    std::string error;
+    ASSERT_TRUE(Read_Setup(dir + "/line2/setup.json", &setup, &error, Language_Id::English)) << error;
+    EXPECT_EQ(setup.profile_path, "relay-111.json");
+    EXPECT_EQ(setup.profile_file, dir + "/line2/relay-111.json");
+    ASSERT_TRUE(setup.job.meant);
+    EXPECT_EQ(setup.job.meant->delay_a, 111);
+    EXPECT_FALSE(setup.job.verify);
+    EXPECT_EQ(setup.record, "records/line2.jsonl");
+    EXPECT_EQ(setup.record_file, dir + "/line2/records/line2.jsonl");
+
+    // The profile beside the program's folder is not the one the setup means.
+    Write(folder / "relay-111.json", "{}");
+    text["job"]["profile"] = "../relay-111.json";
+    text["record"] = dir + "/records/all.jsonl";
+    Write(folder / "line2" / "setup.json", text.dump(2));
+    EXPECT_FALSE(Read_Setup(dir + "/line2/setup.json", &setup, &error, Language_Id::English));
+    EXPECT_NE(error.find("job.profile: " + dir + "/line2/../relay-111.json is not a valid configuration file"),
+              std::string::npos)
+        << error;
+    Write(folder / "relay-111.json", Profile_Text(profile));
+    ASSERT_TRUE(Read_Setup(dir + "/line2/setup.json", &setup, &error, Language_Id::English)) << error;
+    EXPECT_EQ(setup.record_file, dir + "/records/all.jsonl");
+}
+
+// What is written reads back the same, for each kind of job, and is the text an operator
+// reads and diffs: the keys in their order, a key a line.
+TEST_F(Setup_Test, AWrittenSetupReadsBackTheSame)
+{
+    Profile profile;
+    profile.delay_a = 111;
+    Write(folder / "relay-111.json", Profile_Text(profile));
+    Json inline_config = Valid();
+    Json named_profile = Valid();
+    named_profile["job"] = {{"command", "write-config"}, {"profile", "relay-111.json"}, {"verify", true}};
+    Json firmware = Valid();
+    firmware["job"] = {{"command", "firmware"}, {"image", "quick"}};
+    firmware["slots"] = {{{"name", "A1"}, {"port", dir + "/socket-a"}}};
+    firmware["socket_alarm"] = 0;
+    for (const Json& text : {inline_config, named_profile, firmware})
+    {
+        Write(folder / "first.json", text.dump());
+        Production_Setup first;
+        std::string error;
+        ASSERT_TRUE(Read_Setup(dir + "/first.json", &first, &error, Language_Id::English)) << error;
+        ASSERT_TRUE(Write_Setup(dir + "/second.json", first, &error)) << error;
+        EXPECT_EQ(Content(folder / "second.json"), Setup_Text(first));
+        Production_Setup second;
+        ASSERT_TRUE(Read_Setup(dir + "/second.json", &second, &error, Language_Id::English)) << error;
+        EXPECT_EQ(second.name, first.name);
+        EXPECT_EQ(second.job.command, first.job.command);
+        EXPECT_EQ(second.job.variant, first.job.variant);
+        EXPECT_EQ(second.job.start, first.job.start);
+        EXPECT_EQ(second.job.custom_version, first.job.custom_version);
+        EXPECT_EQ(second.job.meant.has_value(), first.job.meant.has_value());
+        if (first.job.meant && second.job.meant)
+        {
+            EXPECT_EQ(Config_Differences(*second.job.meant, *first.job.meant, Language_Id::English), "");
+        }
+        EXPECT_EQ(second.job.verify, first.job.verify);
+        EXPECT_EQ(second.job.repeat, first.job.repeat);
+        EXPECT_EQ(second.job.setup, first.job.setup);
+        EXPECT_EQ(second.job.socket_alarm, first.job.socket_alarm);
+        EXPECT_EQ(second.profile_path, first.profile_path);
+        EXPECT_EQ(second.profile_file, first.profile_file);
+        ASSERT_EQ(second.slots.size(), first.slots.size());
+        for (size_t i = 0; i < first.slots.size(); ++i)
+        {
+            EXPECT_EQ(second.slots[i].name, first.slots[i].name);
+            EXPECT_EQ(second.slots[i].port, first.slots[i].port);
+        }
+        EXPECT_EQ(second.record, first.record);
+        EXPECT_EQ(second.record_file, first.record_file);
+        EXPECT_EQ(second.socket_alarm, first.socket_alarm);
+        EXPECT_EQ(Setup_Text(second), Setup_Text(first));
+    }
+
+    // The text itself, the profile named as it was written.
+    Write(folder / "first.json", named_profile.dump());
+    Production_Setup setup;
+    std::string error;
+    ASSERT_TRUE(Read_Setup(dir + "/first.json", &setup, &error, Language_Id::English)) << error;
+    EXPECT_EQ(Setup_Text(setup), R"({
+  "name": "Line 2, delay 111",
+  "job": {
+    "command": "write-config",
+    "profile": "relay-111.json",
+    "verify": true
+  },
+  "slots": [
+    {
+      "name": "A1",
+      "port": "COM7"
+    },
+    {
+      "name": "A2",
+      "port": "COM8"
+    }
+  ],
+  "record": "records/line2.jsonl",
+  "socket_alarm": 3
+}
+)");
+}
+} // namespace
