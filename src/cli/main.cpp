@@ -17,6 +17,8 @@
 #include "profile/profile.h"
 #include "cli/terminal_output.h"
 #include "stations/headless_host.h"
+#include "stations/job_digest.h"
+#include "stations/setup.h"
 #include "profile/profile_json.h"
 #include "cli/outcome.h"
 #include "cli/production.h"
@@ -52,6 +54,8 @@ struct Arguments
     bool json = false;
     bool repeat = false;
     std::string record_file;
+    std::string setup_file;             // run: the production setup
+    std::vector<std::string> slot_names; // run: each port's short name, from the setup
     std::string command;      // its name, as the JSON objects give it
     std::string output_state; // output: "on", "off" or empty (read)
     std::string image;        // firmware: standard, quick or custom
@@ -76,6 +80,7 @@ private:
     {
         Once,
         As_Stations,
+        From_Setup, // as stations, with its ports, record and repeat from a setup
     };
     struct Parsed_Command
     {
@@ -128,6 +133,7 @@ private:
     // What write-config and firmware share: the job of every station, module after module with
     // --repeat.
     int Write_Or_Update(Station_Job job);
+    int Run_Setup();
     void Print_Config(const Profile& config);
 
     const Language_Id m_language;
@@ -266,6 +272,11 @@ bool Cli::Parse(const std::vector<std::string>& words, int* exit_status)
         ->add_option("image", m_args.image, "standard, quick or custom")
         ->required()
         ->check(CLI::IsMember(Firmware_Variant_Names()));
+    Add_Command(app, "run", "run a production setup: its job on its slots, module after module, into its record",
+                &Cli::Run_Setup, Runs::From_Setup)
+        ->add_option("setup", m_args.setup_file, "the production setup, a JSON file")
+        ->required()
+        ->type_name("SETUP");
     Add_Command(app, "modes", "the delay-mode catalogue: code and description, a line each", &Cli::Modes);
     for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
         command->group("Commands");
@@ -334,7 +345,10 @@ int Cli::Main(const std::vector<std::string>& words)
 
 int Cli::Run_Command()
 {
-    if (m_command.runs != Runs::As_Stations && (m_args.repeat || !m_args.record_file.empty() || m_args.ports.size() > 1))
+    if (m_command.runs == Runs::From_Setup &&
+        (m_args.repeat || m_args.ttl || !m_args.record_file.empty() || !m_args.ports.empty()))
+        return Usage_Error(Say(Text_Id::Cli_Run_Takes_Its_Ports_From_The_Setup));
+    if (m_command.runs == Runs::Once && (m_args.repeat || !m_args.record_file.empty() || m_args.ports.size() > 1))
         return Usage_Error(Say(Text_Id::Cli_Repeat_Record_And_Several_Port_Go));
     // Ctrl+C stops a command that writes nothing at once. One that writes a module finishes the
     // module in hand first (a half-written module is worse than a late exit); a second Ctrl+C
@@ -540,6 +554,25 @@ int Cli::Read_Config()
     return Exit_Success;
 }
 
+int Cli::Run_Setup()
+{
+    Production_Setup setup;
+    std::string error;
+    if (!Read_Setup(m_args.setup_file, &setup, &error, m_language))
+        return Usage_Error(error, false);
+    // Exactly what the same flags do: a station a slot, module after module, into its record.
+    for (const Station_Port& slot : setup.slots)
+    {
+        m_args.ports.push_back(slot.port);
+        m_args.slot_names.push_back(slot.name);
+    }
+    m_args.record_file = setup.record_file;
+    m_args.repeat = true;
+    Station_Job job = setup.job;
+    job.sha256 = Job_Digest(job);
+    return Write_Or_Update(job);
+}
+
 int Cli::Write_Or_Update(Station_Job job)
 {
     job.repeat = m_args.repeat;
@@ -580,8 +613,8 @@ int Cli::Write_Or_Update(Station_Job job)
         }
 
     Production_Options options;
-    for (const std::string& port : m_args.ports)
-        options.ports.push_back({port, std::string()});
+    for (size_t i = 0; i < m_args.ports.size(); ++i)
+        options.ports.push_back({m_args.ports[i], i < m_args.slot_names.size() ? m_args.slot_names[i] : ""});
     options.job = job;
     options.json = m_args.json;
     options.language = m_language;

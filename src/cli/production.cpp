@@ -218,6 +218,8 @@ void Production::Print_Module(const Module_Outcome& outcome)
         return;
     }
     Json module = Json::object();
+    if (!outcome.slot.empty())
+        module["slot"] = outcome.slot;
     if (!outcome.device.empty())
         module["device"] = outcome.device;
     module["module"] = outcome.module;
@@ -233,14 +235,19 @@ void Production::Print_Summaries()
 {
     for (const auto& station : m_run.Stations())
     {
+        const std::string& name = station->Name();
         if (m_options.json)
-            std::printf("%s\n", Json_Line({{"command", m_options.job.command},
-                                           {"port", station->Port()},
-                                           {"modules", station->Modules()},
-                                           {"failed", station->Failed()},
-                                           {"exit_status", station->Exit_Status()}})
-                                    .c_str());
-        std::fprintf(stderr, "%s: %s %d, %s %d%s\n", station->Port().c_str(), Say(Text_Id::Cli_Modules).c_str(),
+        {
+            Json summary{{"command", m_options.job.command}, {"port", station->Port()}};
+            if (!name.empty())
+                summary["slot"] = name;
+            summary.update(Json{{"modules", station->Modules()},
+                                {"failed", station->Failed()},
+                                {"exit_status", station->Exit_Status()}});
+            std::printf("%s\n", Json_Line(summary).c_str());
+        }
+        const std::string station_name = name.empty() ? station->Port() : name + " (" + station->Port() + ")";
+        std::fprintf(stderr, "%s: %s %d, %s %d%s\n", station_name.c_str(), Say(Text_Id::Cli_Modules).c_str(),
                      station->Modules(), Say(Text_Id::Cli_Failed).c_str(), station->Failed(),
                      station->Stopped() ? Say(Text_Id::Cli_Then_Stopped).c_str() : "");
     }

@@ -136,14 +136,16 @@ std::string Progress_View::Line(const Station& station, int room) const
                              std::to_string(percent) + "%  " + state;
     // Too long: the port gives up its beginning first (a slot's socket is named at its end),
     // then the line is cut at the edge.
+    // A slot's short name, from a setup, leads and is never cut.
+    const std::string lead = station.Name().empty() ? std::string() : station.Name() + " ";
     std::string port = station.Port();
-    if (Columns(port) + Columns(rest) > room)
+    if (Columns(lead) + Columns(port) + Columns(rest) > room)
     {
-        const int keep = std::max(room - Columns(rest) - Columns(Cut_Mark), Least_Port_Columns);
+        const int keep = std::max(room - Columns(lead) - Columns(rest) - Columns(Cut_Mark), Least_Port_Columns);
         if (Columns(port) > keep)
             port = Cut_Mark + Tail(port, keep);
     }
-    return Head(port + rest, room);
+    return Head(lead + port + rest, room);
 }
 
 void Progress_View::Draw()

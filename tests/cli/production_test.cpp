@@ -1207,3 +1207,115 @@ TEST_F(Stations_Test, AStationThatCannotBeStartedBeginsNoModule)
     EXPECT_EQ(std::count(one.err.begin(), one.err.end(), '\n'), 1) << one.err;
     EXPECT_EQ(sim->Request_Count(), 0u);
 }
+
+// ---------------------------------------------------------------- a production setup
+
+namespace
+{
+using namespace cli_test;
+
+// A setup of two slots named A1 and A2 on COM1 and COM2, a configuration inline, its record
+// beside it; `more` members added to the object.
+std::string Setup_Text(int socket_alarm, bool verify)
+{
+    return R"({
+  "name": "Line 2, delay 42",
+  "job": {"command": "write-config", "config": {"input_polarity": 0, "output_polarity": 0, "mode": "1000",
+          "time_base_a": 2, "delay_a": 42, "time_base_c": 2, "delay_c": 5, "loop_l": 0, "clock_calibration": 50},
+          "verify": )" +
+           std::string(verify ? "true" : "false") + R"(},
+  "slots": [{"name": "A1", "port": "COM1"}, {"name": "A2", "port": "COM2"}],
+  "record": "records/line2.jsonl",
+  "socket_alarm": )" +
+           std::to_string(socket_alarm) + "\n}\n";
+}
+} // namespace
+
+// `run SETUP` is the run its flags would make: a station a slot, module after module, each
+// line and the record naming the slot, the setup and the digest of what was written; a slot
+// whose module fails raises its socket alarm (K = 1 here), said on standard error and recorded,
+// and goes on. Ctrl+C finishes the modules in hand as with the flags.
+TEST_F(Stations_Test, ASetupRunsItsSlotsAsItsFlagsWould)
+{
+    Module_Simulator& other_model = Add_Module(2);
+    other_model.Set_Model_Code(0x4102);
+    fs::create_directory(dir + "/records");
+    const std::string setup = Write_File("line2.json", Setup_Text(1, true));
+    Cli_Process run({"--json", "run", setup}, dir);
+    const auto lines = [&run] {
+        const std::string out = run.Out();
+        return std::count(out.begin(), out.end(), '\n');
+    };
+    const auto deadline = Clock::now() + 90s;
+    while (lines() < 2 && Clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(lines(), 2) << run.Out() << run.Err();
+    run.Interrupt();
+    const Outcome o = run.Wait(30000);
+    EXPECT_EQ(o.status, 5) << o.err;
+    EXPECT_EQ(sim->Copy(1), Copy_With(Defaults_With_Delay_A(42)));
+
+    std::map<std::string, nlohmann::json> by_slot;
+    for (const nlohmann::json& object : Objects(o.out))
+        if (object.contains("result"))
+            by_slot[object["slot"]] = object;
+    ASSERT_EQ(by_slot.size(), 2u) << o.out;
+    EXPECT_EQ(by_slot["A1"]["port"], "COM1");
+    EXPECT_EQ(by_slot["A1"]["exit_status"], 0) << o.out;
+    EXPECT_EQ(by_slot["A2"]["port"], "COM2");
+    EXPECT_EQ(by_slot["A2"]["exit_status"], 5) << o.out;
+    EXPECT_NE(o.err.find("A2 (COM2): socket alarm: the last 1 modules failed"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("A1 (COM1): socket alarm"), std::string::npos) << o.err;
+
+    const std::vector<nlohmann::json> record = Record(dir + "/records/line2.jsonl");
+    ASSERT_EQ(record.size(), 3u);
+    int alarms = 0;
+    for (const nlohmann::json& line : record)
+    {
+        EXPECT_EQ(line["setup"], "Line 2, delay 42") << line.dump();
+        if (line.contains("alarm"))
+        {
+            ++alarms;
+            EXPECT_EQ(line["slot"], "A2");
+            EXPECT_EQ(line["failed_in_a_row"], 1);
+            continue;
+        }
+        // What is written is one configuration: one digest, whatever the module.
+        EXPECT_EQ(line["sha256"], record[0]["sha256"]);
+        EXPECT_EQ(line["sha256"].get<std::string>().size(), 64u);
+        EXPECT_EQ(line["written"]["delay_a"], 42);
+    }
+    EXPECT_EQ(alarms, 1);
+}
+
+// A setup that does not pass its checks, or a run given what its setup holds, sends nothing:
+// status 2, the file and the key named.
+TEST_F(Stations_Test, ASetupThatIsRefusedSendsNothing)
+{
+    std::string unknown_key = Setup_Text(3, false);
+    unknown_key.insert(unknown_key.rfind('}'), ", \"speed\": 1");
+    const std::string bad = Write_File("bad.json", unknown_key);
+    const std::string good = Write_File("good.json", Setup_Text(3, false));
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"an unknown key", {"run", bad}, "speed"},
+        {"a setup that is not there", {"run", dir + "/none.json"}, "none.json"},
+        {"a port beside the setup", {"--port", "COM1", "run", good}, "run takes its slots"},
+        {"a record beside the setup", {"--record", dir + "/r.jsonl", "run", good}, "run takes its slots"},
+        {"no setup", {"run"}, "setup"},
+    };
+    for (const Case& c : cases)
+    {
+        const Outcome o = Run(c.arguments);
+        EXPECT_EQ(o.status, 2) << c.name << ": " << o.err;
+        EXPECT_NE(o.err.find(c.said), std::string::npos) << c.name << ": " << o.err;
+        EXPECT_EQ(o.out, "") << c.name;
+    }
+    EXPECT_EQ(sim->Request_Count(), 0u);
+    EXPECT_FALSE(fs::exists(dir + "/records"));
+}
