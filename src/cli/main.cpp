@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <set>
@@ -22,6 +24,7 @@
 #include "profile/profile_json.h"
 #include "cli/outcome.h"
 #include "cli/production.h"
+#include "cli/report_view.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "platform/record_file.h"
@@ -31,6 +34,7 @@
 #include "port/port_probe.h"
 #include "port/port_slots.h"
 #include "protocol/delay_modes.h"
+#include "stations/report.h"
 #include "stations/station_job.h"
 
 namespace
@@ -63,6 +67,7 @@ struct Arguments
     std::string in_file;
     std::vector<std::string> settings;
     bool verify = false;
+    std::vector<std::string> records; // report: the record files
 };
 
 class Cli
@@ -130,6 +135,7 @@ private:
     int Write_Config();
     int Firmware();
     int Modes();
+    int Report_Records();
     // What write-config and firmware share: the job of every station, module after module with
     // --repeat.
     int Write_Or_Update(Station_Job job);
@@ -278,6 +284,13 @@ bool Cli::Parse(const std::vector<std::string>& words, int* exit_status)
         ->required()
         ->type_name("SETUP");
     Add_Command(app, "modes", "the delay-mode catalogue: code and description, a line each", &Cli::Modes);
+    Add_Command(app, "report",
+                "what records of --record say, per slot and in all: modules, ok, failed, stopped, yield, median "
+                "seconds, modules an hour, failures by message, socket alarms",
+                &Cli::Report_Records)
+        ->add_option("records", m_args.records, "one record or several (several PCs' records add up)")
+        ->required()
+        ->type_name("RECORD");
     for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
         command->group("Commands");
     // After the commands were added, so that their own help does not repeat it.
@@ -501,6 +514,44 @@ int Cli::Modes()
     }
     if (m_args.json)
         Print_Json({{"command", "modes"}, {"modes", list}, {"exit_status", Exit_Success}});
+    return Exit_Success;
+}
+
+int Cli::Report_Records()
+{
+    Record_Reader reader;
+    // Every record is read before a word of the report: one that cannot be read ends the command
+    // with its name alone, so that no report leaves a file out unseen.
+    for (const std::string& name : m_args.records)
+    {
+        const std::filesystem::path path = std::filesystem::u8path(name);
+        std::error_code not_known;
+        std::ifstream file(path, std::ios::binary);
+        // A folder opens on POSIX, and would read as an empty record.
+        if (!file || std::filesystem::is_directory(path, not_known))
+            return Usage_Error(Say(Text_Id::Cli_Cannot_Read_The_File) + name, false);
+        std::string line;
+        for (long number = 1; std::getline(file, line); ++number)
+        {
+            if (m_interrupts->load() > 0)
+                return Stopped();
+            reader.Add_Line(name, number, line);
+        }
+        if (file.bad())
+            return Usage_Error(Say(Text_Id::Cli_Cannot_Read_The_File) + name, false);
+    }
+    const Record_Report report = reader.Report();
+    for (const Unreadable_Line& line : report.unreadable)
+        std::fprintf(stderr, "%s\n", Unreadable_Text(line, m_language).c_str());
+    if (m_args.json)
+    {
+        Json object{{"command", m_args.command}};
+        object.update(Report_Json(report, m_language));
+        object["exit_status"] = Exit_Success;
+        Print_Json(object);
+    }
+    else
+        std::printf("%s", Report_Text(report, m_language).c_str());
     return Exit_Success;
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cli/outcome.h"
+#include "cli/text_columns.h"
 #include "platform/console.h"
 
 namespace
@@ -16,45 +17,6 @@ constexpr int Default_Columns = 80;
 constexpr int Least_Port_Columns = 12;
 const std::string Cut_Mark = "...";
 
-// The length in bytes of the UTF-8 character that begins at `at`, and its code point; a byte
-// that begins none is a character of its own.
-size_t Character(const std::string& text, size_t at, char32_t* code)
-{
-    const auto byte = static_cast<unsigned char>(text[at]);
-    const size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 1;
-    if (at + length > text.size())
-    {
-        *code = 0xFFFD;
-        return 1;
-    }
-    char32_t value = length == 1 ? byte : byte & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i)
-        value = (value << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-    *code = value;
-    return length;
-}
-
-// The columns a character takes on a terminal. ASCII and the Latin letters take one; anything
-// else is counted as two: the Chinese texts' characters take two, and a character that some
-// terminals show narrow and others wide is better counted wide, since a line counted too short
-// wraps and one counted too long is only cut early.
-int Columns_Of(char32_t code)
-{
-    return code < 0x300 ? 1 : 2;
-}
-
-int Columns(const std::string& text)
-{
-    int columns = 0;
-    char32_t code = 0;
-    for (size_t at = 0; at < text.size();)
-    {
-        at += Character(text, at, &code);
-        columns += Columns_Of(code);
-    }
-    return columns;
-}
-
 // The longest beginning of `text` that takes at most `columns`, cut between characters.
 std::string Head(const std::string& text, int columns)
 {
@@ -62,8 +24,8 @@ std::string Head(const std::string& text, int columns)
     char32_t code = 0;
     while (at < text.size())
     {
-        const size_t length = Character(text, at, &code);
-        columns -= Columns_Of(code);
+        const size_t length = Utf8_Character(text, at, &code);
+        columns -= Terminal_Columns(code);
         if (columns < 0)
             break;
         at += length;
@@ -78,8 +40,8 @@ std::string Tail(const std::string& text, int columns)
     char32_t code = 0;
     for (size_t at = 0; at < text.size();)
     {
-        const size_t length = Character(text, at, &code);
-        characters.emplace_back(at, Columns_Of(code));
+        const size_t length = Utf8_Character(text, at, &code);
+        characters.emplace_back(at, Terminal_Columns(code));
         at += length;
     }
     size_t from = text.size();
@@ -139,10 +101,11 @@ std::string Progress_View::Line(const Station& station, int room) const
     // A slot's short name, from a setup, leads and is never cut.
     const std::string lead = station.Name().empty() ? std::string() : station.Name() + " ";
     std::string port = station.Port();
-    if (Columns(lead) + Columns(port) + Columns(rest) > room)
+    if (Terminal_Columns(lead) + Terminal_Columns(port) + Terminal_Columns(rest) > room)
     {
-        const int keep = std::max(room - Columns(lead) - Columns(rest) - Columns(Cut_Mark), Least_Port_Columns);
-        if (Columns(port) > keep)
+        const int keep = std::max(room - Terminal_Columns(lead) - Terminal_Columns(rest) - Terminal_Columns(Cut_Mark),
+                                  Least_Port_Columns);
+        if (Terminal_Columns(port) > keep)
             port = Cut_Mark + Tail(port, keep);
     }
     return Head(lead + port + rest, room);

@@ -132,7 +132,7 @@ TEST_F(Cli_Test, HelpAndVersion)
     o = Run({"--help"});
     EXPECT_EQ(o.status, 0);
     for (const char* command : {"ports", "connect", "input", "output", "trigger", "read-config", "write-config",
-                                "firmware", "modes"})
+                                "firmware", "modes", "report"})
         EXPECT_NE(o.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
 
     // A command's own help names its own options, not another's.

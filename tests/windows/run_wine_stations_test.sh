@@ -3,6 +3,7 @@
 # module answers, one is silent. COM40 is written, COM41 ends with the resend limit, each with
 # its JSON line and its record line, and the exit status is the higher of the two (4). The
 # record's last line was cut off before (a full disk): the new lines begin on lines of their own.
+# Then `report` on that record: the cut line named by file and line, the two modules counted.
 #
 #   tests/windows/run_wine_stations_test.sh P8R5262-CLI.exe P8R5262-SIM
 set -euo pipefail
@@ -51,4 +52,24 @@ check "COM41 recorded" '"port": "COM41", "module": 1, "command": "write-config"'
 [ "$(wc -l <"$work/record.jsonl")" -eq 3 ] && [ "$(head -n 1 "$work/record.jsonl")" = '{"time": "2026-12-13T08:4' ] &&
     [ "$(grep -c '^{"time": .*"exit_status": [04], "seconds": [0-9.]*}$' "$work/record.jsonl")" -eq 2 ] &&
     echo "ok: the cut line, then two whole record lines" || { echo "FAILED: record lines"; failed=1; }
+
+# The record as report reads it: its Windows name, its cut first line, a module per port.
+record="Z:${work//\//\\}\\record.jsonl"
+status=0
+timeout 60 wine "$cli" report "$record" >"$work/report.txt" 2>"$work/report-errors.txt" </dev/null || status=$?
+timeout 60 wine "$cli" report --json "$record" >"$work/report.json" 2>/dev/null </dev/null || true
+echo "report:"
+cat "$work/report.txt" "$work/report-errors.txt" "$work/report.json"
+# Standard output is in text mode on Windows: its lines end in CR LF.
+tr -d '\r' <"$work/report.txt" >"$work/report-lines.txt"
+[ "$status" -eq 0 ] && echo "ok: report exit status 0" || { echo "FAILED: report exit status $status, not 0"; failed=1; }
+check "report names the cut line" "$record:1: not JSON (a line cut off?)" "$work/report-errors.txt"
+report_line() {
+    if grep -qE "$2" "$work/report-lines.txt"; then echo "ok: report $1"; else echo "FAILED: report $1"; failed=1; fi
+}
+report_line "COM40 line" '^COM40 +1 +1 +0 +0 +100\.0 '
+report_line "COM41 line" '^COM41 +1 +0 +1 +0 +0\.0 '
+report_line "total line" '^total +2 +1 +1 +0 +50\.0 '
+report_line "COM41's failure" '^  1  The number of resent data exceeds the limit$'
+check "report --json" '"total": {"modules": 2, "ok": 1, "failed": 1, "stopped": 0, "yield": 0.5,' "$work/report.json"
 exit $failed
