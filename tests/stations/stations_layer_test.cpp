@@ -72,6 +72,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return outcomes.size();
     }
+    size_t Alarms() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return alarms.size();
+    }
     std::vector<Station::State> States() const
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -212,7 +217,7 @@ TEST_F(Stations_Layer_Test, TheSocketAlarmComesAfterKFailuresInARowNotBefore)
     Next_Module(another_model);
     ASSERT_TRUE(Wait_For([&] { return events.Modules() == 2; }, 60s));
     std::this_thread::sleep_for(500ms);
-    EXPECT_TRUE(events.alarms.empty()) << "after K-1 failures";
+    EXPECT_EQ(events.Alarms(), 0u) << "after K-1 failures";
     // The third: the alarm, once, and the slot still takes the next module, which passes.
     Next_Module(another_model);
     ASSERT_TRUE(Wait_For([&] { return events.Modules() == 3; }, 60s));
