@@ -20,8 +20,9 @@
 constexpr const char* PASSWORD_HASH_SCHEME = "pbkdf2-sha256";
 constexpr size_t PASSWORD_SALT_BYTES = 16;
 constexpr size_t PASSWORD_HASH_BYTES = 32;
-// OWASP's figure for PBKDF2-HMAC-SHA256. One hash takes about 0.20 s on the 2-core build
-// machine (OpenSSL 3.0): slow for a guesser, not for a supervisor.
+// OWASP's figure for PBKDF2-HMAC-SHA256: slow for a guesser, not for a supervisor. One hash
+// (or one unlock) takes 0.14 s on the 2-core build machine with OpenSSL 3.0, up to 0.3 s while
+// other builds run, and about 1 s under Wine 8, whose CNG is its own, slower code.
 constexpr uint32_t PASSWORD_HASH_ITERATIONS = 600000;
 // A stored hash outside these is refused: fewer would make a setup cheap to guess from, more
 // would let a hostile setup hang the window for minutes on an unlock.
