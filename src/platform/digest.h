@@ -16,3 +16,7 @@ bool Sha256(const void* bytes, size_t size, std::array<unsigned char, SHA256_BYT
 // The same as 64 lower-case hex digits, as records and `sha256sum` write it; empty when the
 // system could not compute it.
 std::string Sha256_Hex(const void* bytes, size_t size);
+
+// `size` bytes as 2 * size lower-case hex digits: the one form digests and stored password
+// hashes take in text.
+std::string Lower_Hex(const unsigned char* bytes, size_t size);

@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/digest.h"
+
 namespace
 {
 constexpr char SEPARATOR = '$';
-const char HEX_DIGITS[] = "0123456789abcdef";
 
 // A stored form taken apart; only what Parse has checked.
 struct Stored_Hash
@@ -15,18 +16,6 @@ struct Stored_Hash
     std::array<unsigned char, PASSWORD_SALT_BYTES> salt{};
     std::array<unsigned char, PASSWORD_HASH_BYTES> hash{};
 };
-
-std::string To_Hex(const unsigned char* bytes, size_t size)
-{
-    std::string hex;
-    hex.reserve(2 * size);
-    for (size_t i = 0; i < size; ++i)
-    {
-        hex += HEX_DIGITS[bytes[i] >> 4];
-        hex += HEX_DIGITS[bytes[i] & 0x0F];
-    }
-    return hex;
-}
 
 int Hex_Value(char digit)
 {
@@ -112,7 +101,7 @@ std::string Hash_Password(const std::string& password)
         !Pbkdf2_Sha256(password, salt.data(), salt.size(), PASSWORD_HASH_ITERATIONS, &hash))
         return std::string();
     return std::string(PASSWORD_HASH_SCHEME) + SEPARATOR + std::to_string(PASSWORD_HASH_ITERATIONS) + SEPARATOR +
-           To_Hex(salt.data(), salt.size()) + SEPARATOR + To_Hex(hash.data(), hash.size());
+           Lower_Hex(salt.data(), salt.size()) + SEPARATOR + Lower_Hex(hash.data(), hash.size());
 }
 
 bool Password_Matches(const std::string& password, const std::string& stored)
