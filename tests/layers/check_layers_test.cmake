@@ -14,7 +14,7 @@ endif()
 # name|path under src/|content. Every form a layer may use: an own-layer header without a
 # folder, a lower layer's header, the standard library, the header-only libraries in cli/ (the
 # JSON one in profile/ too), the system in port/, wx and the pictures in window/, wx's
-# resources in app/.
+# resources in app/, the stations' layer in window/ (the production window).
 set(p8_clean
     "protocol_header|protocol/frames.h|#include <cstdint>\n#include <vector>"
     "own_layer|protocol/frames.cpp|#include \"frames.h\"\n#include <cstring>\n#include <stdint.h>"
@@ -23,6 +23,7 @@ set(p8_clean
     "profile|profile/profile.cpp|#include <nlohmann/json.hpp>\n#include \"protocol/frames.h\"\n#include \"platform/replace_file.h\""
     "window_profile|window/main_frame_profile.cpp|#include \"profile/profile.h\"\n#include <wx/dnd.h>"
     "stations|stations/station.cpp|#include \"engine/engine.h\"\n#include \"port/serial_port.h\"\n#include <nlohmann/json.hpp>\n#include <thread>"
+    "window_stations|window/production_frame.cpp|#include \"stations/station_run.h\"\n#include <wx/frame.h>"
     "cli_main|cli/main.cpp|#include \"stations/station.h\"\n#include \"engine/engine.h\"\n#include <CLI/CLI.hpp>\n#include <vector>"
     "system_in_port|port/serial_port_posix.cpp|#include <unistd.h>\n#include <sys/ioctl.h>\n#include \"protocol/frames.h\""
     "window|window/main_frame.h|#include <wx/frame.h>\n#include \"engine/engine.h\""
@@ -51,6 +52,7 @@ set(p8_breaches
     "stations_in_engine|engine/engine_run.cpp|#include \"stations/station.h\""
     "stations_in_port|port/port_slots.cpp|#include \"stations/setup.h\""
     "window_in_stations|stations/station_view.cpp|#include \"window/main_frame.h\""
+    "cli_in_window|window/production_view.cpp|#include \"cli/production.h\""
     "system_in_stations|stations/station_wait.cpp|#include <unistd.h>"
     "arguments_in_stations|stations/setup_args.cpp|#include <CLI/CLI.hpp>"
     "no_layer_folder|tools/helper.cpp|#include <vector>")
