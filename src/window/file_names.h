@@ -8,6 +8,7 @@
 #include <string>
 
 #include <wx/string.h>
+#include <wx/utils.h>
 
 class wxFileDialog;
 
@@ -20,3 +21,13 @@ std::string File_Name_Of(const wxString& path);
 
 // A file's name as a message shows it: bytes that are no UTF-8 become a replacement character.
 wxString Shown_File_Name(const std::string& file);
+
+// A file dialog's title: the text of the menu item or button that opened it, without its
+// mnemonic and trailing dots.
+inline wxString Dialog_Title(const wxString& menu_text)
+{
+    wxString title = wxStripMenuCodes(menu_text);
+    while (title.EndsWith("."))
+        title.RemoveLast();
+    return title;
+}

@@ -41,6 +41,7 @@ wxBEGIN_EVENT_TABLE(Main_Frame, wxFrame)
     EVT_MENU(ID_MENU_SAVE_PROFILE, Main_Frame::File_Menu_Save_Profile)
     EVT_MENU(ID_MENU_SAVE_LOG, Main_Frame::File_Menu_Save_Log)
     EVT_MENU(ID_MENU_EXIT, Main_Frame::File_Menu_Exit)
+    EVT_MENU(ID_MENU_PRODUCTION, Main_Frame::File_Menu_Production)
     EVT_RADIOBUTTON(ID_RB_USB, Main_Frame::Communication_Way_Selected)
     EVT_RADIOBUTTON(ID_RB_TTL, Main_Frame::Communication_Way_Selected)
     EVT_COMBOBOX(ID_CBB_INPUT_POLARITY, Main_Frame::ComboBox_Show_Tips)
@@ -119,6 +120,12 @@ void Main_Frame::Stop_Receive_Thread()
 void Main_Frame::On_Close(wxCloseEvent& event)
 try
 {
+    // The production window first: while its stations run it asks, and may keep both open.
+    if (m_production && !m_production->Close(!event.CanVeto()))
+    {
+        event.Veto();
+        return;
+    }
     m_closing = true;
     Stamp_Last_Time();
     m_serial_port->Close();

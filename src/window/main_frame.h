@@ -5,7 +5,8 @@
 //   main_frame_scale.cpp       the layout at the screen's scale (DPI, desktop text scale)
 //   main_frame_ports/log/frames.cpp   port list, traffic log, frames
 //   main_frame_<operation>.cpp the operations and their step functions
-//   main_frame_profile.cpp     the File menu: profiles, the log as a file, copying the log
+//   main_frame_profile.cpp     the File menu: profiles, the log as a file, copying the log,
+//                              the production window (production_frame.h)
 //
 // State is public so that the tests can drive and observe it; nothing else outside the
 // class touches it. Words shared with the reception thread are atomics (see below).
@@ -21,11 +22,13 @@
 #include <wx/arrstr.h>
 #include <wx/frame.h>
 #include <wx/string.h>
+#include <wx/weakref.h>
 
 #include "engine/engine.h"
 #include "protocol/module_link.h"
 #include "protocol/results.h"
 #include "window/layout_scale.h"
+#include "window/production_frame.h"
 
 class wxBitmapButton;
 class wxButton;
@@ -101,6 +104,7 @@ enum
     ID_MENU_SAVE_PROFILE = 128,
     ID_MENU_SAVE_LOG = 129,
     ID_MENU_EXIT = 130,
+    ID_MENU_PRODUCTION = 131,
 };
 
 // The version label of status-bar field 0.
@@ -240,6 +244,9 @@ public:
     void File_Menu_Save_Profile(wxCommandEvent& event);
     void File_Menu_Save_Log(wxCommandEvent& event);
     void File_Menu_Exit(wxCommandEvent& event);
+    // Opens the production window beside this one, or brings the open one to the front: one
+    // at a time.
+    void File_Menu_Production(wxCommandEvent& event);
     // Fills the configuration fields from a profile file (a menu choice or a file dropped on
     // the window). A file that is no valid profile, or whose values the window's checks refuse,
     // gets an error box naming it, the key and what is wrong, and every field stays as it was;
@@ -304,6 +311,8 @@ public:
     Serial_Port* m_serial_port = nullptr;
     Receive_Thread* m_receive_thread = nullptr;
     Custom_Firm_Dialog* m_custom_firm_dialog = nullptr;
+    // The production window while it is open (null once it is gone).
+    wxWeakRef<Production_Frame> m_production;
 
     wxMenuBar* m_menu_bar = nullptr;
     wxMenu* m_menu_file = nullptr;

@@ -55,6 +55,8 @@ try
     m_menu_file->Append(ID_MENU_SAVE_PROFILE, m_language->Text(Text_Id::Menu_Save_Profile) + "\tCtrl+S");
     m_menu_file->Append(ID_MENU_SAVE_LOG, m_language->Text(Text_Id::Menu_Save_Log));
     m_menu_file->AppendSeparator();
+    m_menu_file->Append(ID_MENU_PRODUCTION, m_language->Text(Text_Id::Menu_Production));
+    m_menu_file->AppendSeparator();
     m_menu_file->Append(ID_MENU_EXIT, m_language->Text(Text_Id::Menu_Exit));
     m_menu_bar->Append(m_menu_file, m_language->Text(Text_Id::Menu_File));
     m_menu_help = new wxMenu();

@@ -1,7 +1,7 @@
 // The File menu: a profile (the configuration as a JSON file, the command-line tool's own
 // format, read and written by profile/) opened into the fields or saved from them, a profile
-// file dropped on the window, and the traffic log saved as a text file or copied line by line.
-// Nothing here talks to the module.
+// file dropped on the window, the traffic log saved as a text file or copied line by line, and
+// the production window opened. Nothing here talks to the module.
 #include "window/main_frame.h"
 
 #include <string>
@@ -35,15 +35,6 @@ const char* const Log_Default_Name = "p8r5262-log.txt";
 std::string Utf8(const wxString& text)
 {
     return std::string(text.utf8_str());
-}
-
-// A file dialog's title: the menu item's text without its mnemonic and trailing dots.
-wxString Dialog_Title(const wxString& menu_text)
-{
-    wxString title = wxStripMenuCodes(menu_text);
-    while (title.EndsWith("."))
-        title.RemoveLast();
-    return title;
 }
 
 // The tree item that stands for the mode code, below `parent`; not ok when none does.
@@ -273,6 +264,16 @@ try
                         m_language->Text(Text_Id::Filter_Logs) + "|*.txt", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() == wxID_OK)
         Save_Log(Chosen_File(dialog));
+}
+P8_INTERNAL_FAILURE
+
+void Main_Frame::File_Menu_Production(wxCommandEvent&)
+try
+{
+    if (!m_production)
+        m_production = new Production_Frame(this, m_language->Id());
+    m_production->Show();
+    m_production->Raise();
 }
 P8_INTERNAL_FAILURE
 

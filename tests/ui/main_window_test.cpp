@@ -68,6 +68,8 @@ TEST_F(Main_Window, ControlsHaveTheirIdentifiersAndInitialValues)
                       {ID_MENU_SAVE_PROFILE, "Save Configuration...\tCtrl+S"},
                       {ID_MENU_SAVE_LOG, "Save Log..."},
                       {wxID_SEPARATOR, ""},
+                      {ID_MENU_PRODUCTION, "Production..."},
+                      {wxID_SEPARATOR, ""},
                       {ID_MENU_EXIT, "Exit"}};
     ASSERT_EQ(file->GetMenuItemCount(), std::size(file_items));
     for (size_t i = 0; i < std::size(file_items); ++i)

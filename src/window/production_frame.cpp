@@ -1,0 +1,768 @@
+#include "window/production_frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "protocol/internal_failure.h"
+#include "protocol/results.h"
+#include "stations/job_digest.h"
+#include "window/file_names.h"
+#include "window/layout_scale.h"
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+// The window as drawn (96 DPI, 100 % text): room for four rows of four tiles.
+const wxSize Frame_Size(960, 720);
+constexpr int Gap = 6;
+constexpr int Tile_Gap = 8;
+constexpr int Figure_Gap = 16; // between the figures of the header
+// Labels that end in an ellipsis take what the tile gives them; this is their least.
+constexpr int Least_Ellipsized_Width = 60;
+// The type of a tile's name and state, and of the setup's name, against the window's own.
+constexpr float Name_Type = 2.2f;
+constexpr float State_Type = 1.3f;
+constexpr float Setup_Type = 1.4f;
+// Figures as wide as a long run makes them, so that the layout does not grow as they do.
+const char* const Widest_Count = "99999";
+const char* const Widest_Yield = "100.0 %";
+const char* const Widest_Time = "999:59:59";
+
+std::string Utf8(const wxString& text)
+{
+    return std::string(text.utf8_str());
+}
+
+// Sets a label's text (mnemonics kept as characters) when it differs; true when it did.
+bool Set_Text(wxStaticText* label, const wxString& text, bool tip = false)
+{
+    if (label->GetLabelText() == text)
+        return false;
+    label->SetLabelText(text);
+    if (tip)
+        label->SetToolTip(text);
+    return true;
+}
+
+// The size `label` needs for the largest of `texts`: as its font measures them and as the
+// toolkit lays them out, whichever is larger (a larger font is laid out as such only once the
+// label shows; a Chinese text's fallback font stands a pixel higher than it measures).
+wxSize Largest(wxStaticText* label, std::initializer_list<wxString> texts)
+{
+    const wxString shown = label->GetLabelText();
+    wxSize largest;
+    for (const wxString& text : texts)
+    {
+        largest.IncTo(label->GetTextExtent(text) + wxSize(1, 0));
+        label->SetLabelText(text);
+        label->InvalidateBestSize();
+        largest.IncTo(label->GetBestSize());
+    }
+    label->SetLabelText(shown);
+    label->InvalidateBestSize();
+    return largest;
+}
+
+// A label as large as the largest of `texts`, whatever it shows: a layout made while it is
+// empty holds it once it is not.
+void Hold_Widest(wxStaticText* label, std::initializer_list<wxString> texts)
+{
+    label->SetMinSize(Largest(label, texts));
+}
+
+// A label of one line that ends in an ellipsis: `width` at least, a line high in either
+// language.
+void Hold_Line(wxStaticText* label, int width)
+{
+    label->SetMinSize(wxSize(width, Largest(label, {wxString::FromUTF8("Ag\xE5\x9B\xBD")}).y));
+}
+
+wxString Yield_Text(int ok, int failed)
+{
+    if (ok + failed == 0)
+        return "-";
+    return wxString::Format("%.1f %%", 100.0 * ok / (ok + failed));
+}
+
+wxString Duration_Text(Clock::duration duration)
+{
+    const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
+    return wxString::Format("%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+}
+
+// Every occurrence of `raw` in `text` replaced by `shown`: a message that names a file by the
+// system's bytes, named as a box can show it.
+std::string Name_Shown(std::string text, const std::string& raw, const std::string& shown)
+{
+    if (raw.empty() || raw == shown)
+        return text;
+    for (size_t at = text.find(raw); at != std::string::npos; at = text.find(raw, at + shown.size()))
+        text.replace(at, raw.size(), shown);
+    return text;
+}
+
+// What the stations tell, from their threads and the run's: each queued to the window's
+// thread with what it needs copied. Returns at once; the window shows it when its turn comes.
+class Production_Events : public Station_Events
+{
+public:
+    Production_Events(Production_Frame& frame, const std::vector<Station_Port>& slots) : m_frame(frame)
+    {
+        for (const Station_Port& slot : slots)
+            m_ports.push_back(slot.port);
+    }
+
+    bool Module_Done(const Module_Outcome& outcome, const std::string& unwritten) override
+    {
+        Production_Frame& frame = m_frame;
+        const size_t index = Index_Of(outcome.port);
+        frame.CallAfter([&frame, index, outcome, unwritten] { frame.On_Module_Done(index, outcome, unwritten); });
+        return true;
+    }
+    void Socket_Alarm(const Socket_Alarm_Event& alarm, const std::string& unwritten) override
+    {
+        Production_Frame& frame = m_frame;
+        const size_t index = Index_Of(alarm.port);
+        const int failed = alarm.failed_in_a_row;
+        frame.CallAfter([&frame, index, failed, unwritten] { frame.On_Socket_Alarm(index, failed, unwritten); });
+    }
+    // The tick draws every tile; a state change on its own draws nothing.
+    void State_Changed(const Station&) override {}
+    void Stopped_Taking(const std::string& reason) override
+    {
+        Production_Frame& frame = m_frame;
+        frame.CallAfter([&frame, reason] { frame.On_Stopped_Taking(reason); });
+    }
+    void Not_Started(const std::string& why) override
+    {
+        Production_Frame& frame = m_frame;
+        frame.CallAfter([&frame, why] { frame.On_Not_Started(why); });
+    }
+    void Finishing_Modules_In_Hand() override
+    {
+        Production_Frame& frame = m_frame;
+        frame.CallAfter([&frame] { frame.On_Finishing(); });
+    }
+    // One drawing waits in the queue at most: a window that is busy (a box is up) finds one,
+    // not a pile.
+    void Tick() override
+    {
+        if (m_frame.m_tick_queued.exchange(true))
+            return;
+        Production_Frame& frame = m_frame;
+        frame.CallAfter([&frame] {
+            frame.m_tick_queued = false;
+            frame.Show_Run();
+        });
+    }
+    // The traffic log and the gauge of each station are not shown here: the tiles read their
+    // stations' percentages.
+    void Log_Line(const std::string&) override {}
+    void Progress(int, int) override {}
+    void Progress_End() override {}
+
+private:
+    size_t Index_Of(const std::string& port) const
+    {
+        return static_cast<size_t>(std::find(m_ports.begin(), m_ports.end(), port) - m_ports.begin());
+    }
+
+    Production_Frame& m_frame;
+    std::vector<std::string> m_ports;
+};
+} // namespace
+
+int Tile_Columns(size_t slots)
+{
+    int columns = 1;
+    while (static_cast<size_t>(columns) * static_cast<size_t>(columns) < slots)
+        ++columns;
+    return columns;
+}
+
+wxColour Tile_Colour(Tile_Look look)
+{
+    switch (look)
+    {
+    case Tile_Look::Idle: return wxColour(225, 225, 225);
+    case Tile_Look::Waiting: return wxColour(250, 250, 250);
+    case Tile_Look::Working: return wxColour(175, 205, 245);
+    case Tile_Look::Done: return wxColour(110, 200, 110);
+    case Tile_Look::Failed: return wxColour(235, 95, 95);
+    case Tile_Look::Alarm: return wxColour(255, 160, 40);
+    }
+    return wxColour(225, 225, 225);
+}
+
+Production_Frame::Production_Frame(wxWindow* parent, Language_Id language)
+try
+    : wxFrame(parent, wxID_ANY, wxString::FromUTF8(Text(Text_Id::Production_Title, language)), wxDefaultPosition,
+              wxDefaultSize, wxDEFAULT_FRAME_STYLE, "production"),
+      m_language(language)
+{
+    const Layout_Scale scale = Layout_Scale::For(this);
+    const int gap = scale.Scaled(Gap);
+    m_panel = new wxPanel(this, wxID_ANY);
+    auto* panel_sizer = new wxBoxSizer(wxVERTICAL);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    m_btn_open = new wxButton(m_panel, wxID_ANY, Say(Text_Id::Production_Open_Setup));
+    m_btn_start = new wxButton(m_panel, wxID_ANY, Say(Text_Id::Production_Start));
+    // Sized for the second stop's label, so that it keeps its size when the label changes.
+    m_btn_stop = new wxButton(m_panel, wxID_ANY, Say(Text_Id::Production_Stop_Now));
+    m_btn_stop->SetMinSize(m_btn_stop->GetBestSize());
+    m_btn_stop->SetLabel(Say(Text_Id::Production_Stop));
+    for (wxButton* button : {m_btn_open, m_btn_start, m_btn_stop})
+        buttons->Add(button, 0, wxRIGHT, gap);
+    panel_sizer->Add(buttons, 0, wxALL, gap);
+
+    m_st_setup = new wxStaticText(m_panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                  wxST_ELLIPSIZE_END);
+    m_st_setup->SetFont(m_st_setup->GetFont().Scaled(Setup_Type).Bold());
+    Hold_Line(m_st_setup, scale.Scaled(Least_Ellipsized_Width));
+    panel_sizer->Add(m_st_setup, 0, wxEXPAND | wxLEFT | wxRIGHT, gap);
+
+    auto* totals = new wxBoxSizer(wxHORIZONTAL);
+    const std::string count = Widest_Count;
+    const struct
+    {
+        wxStaticText** label;
+        wxString widest;
+    } figures[] = {
+        {&m_st_modules, Say(Text_Id::Production_Modules, {count})},
+        {&m_st_ok, Say(Text_Id::Production_Ok, {count})},
+        {&m_st_failed, Say(Text_Id::Production_Failed, {count})},
+        {&m_st_yield, Say(Text_Id::Production_Yield, {Widest_Yield})},
+        {&m_st_an_hour, Say(Text_Id::Production_An_Hour, {count})},
+        {&m_st_time, Say(Text_Id::Production_Time, {Widest_Time})},
+    };
+    for (const auto& figure : figures)
+    {
+        auto* label = new wxStaticText(m_panel, wxID_ANY, wxEmptyString);
+        Hold_Widest(label, {figure.widest});
+        totals->Add(label, 0, wxRIGHT, scale.Scaled(Figure_Gap));
+        *figure.label = label;
+    }
+    panel_sizer->Add(totals, 0, wxALL, gap);
+
+    m_st_status = new wxStaticText(m_panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                   wxST_ELLIPSIZE_END);
+    Hold_Line(m_st_status, scale.Scaled(Least_Ellipsized_Width));
+    panel_sizer->Add(m_st_status, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, gap);
+
+    m_grid = new wxGridSizer(1, 1, scale.Scaled(Tile_Gap), scale.Scaled(Tile_Gap));
+    panel_sizer->Add(m_grid, 1, wxEXPAND | wxALL, gap);
+    m_panel->SetSizer(panel_sizer);
+
+    auto* frame_sizer = new wxBoxSizer(wxVERTICAL);
+    frame_sizer->Add(m_panel, 1, wxEXPAND);
+    SetSizer(frame_sizer);
+    SetSize(scale.Scaled(Frame_Size));
+
+    m_btn_open->Bind(wxEVT_BUTTON, &Production_Frame::On_Open_Button, this);
+    m_btn_start->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Start_Run(); });
+    m_btn_stop->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Stop_Run(); });
+    Bind(wxEVT_CLOSE_WINDOW, &Production_Frame::On_Close, this);
+
+    Set_Text(m_st_setup, Say(Text_Id::Production_No_Setup), true);
+    Show_Header();
+    Update_Buttons();
+    Layout();
+}
+P8_INTERNAL_FAILURE
+
+Production_Frame::~Production_Frame()
+{
+    // A window destroyed without a close request (its parent went) must not leave the stations
+    // running on it.
+    Stop_At_Once_And_Join();
+}
+
+wxString Production_Frame::Say(Text_Id text, std::initializer_list<std::string> parts) const
+{
+    return wxString::FromUTF8(::Say(m_language, text, parts));
+}
+
+void Production_Frame::Show_Error(const std::string& text)
+{
+    wxMessageDialog box(this, wxString::FromUTF8(text), Say(Text_Id::Caption_Error), wxOK | wxICON_ERROR);
+    box.ShowModal();
+}
+
+std::string Production_Frame::Ports_Refused(const Production_Setup& setup, const std::string& file) const
+{
+    std::vector<std::string> ports;
+    for (const Station_Port& slot : setup.slots)
+        ports.push_back(slot.port);
+    const std::string refused = Check_Station_Ports(ports, m_language);
+    return refused.empty() ? refused : file + ": " + refused;
+}
+
+bool Production_Frame::Open_Setup(const std::string& file_name)
+try
+{
+    const std::string file = Utf8(Shown_File_Name(file_name));
+    // The run reads the setup, the record and the tiles until it ends.
+    if (m_running)
+    {
+        Show_Error(::Say(m_language, Text_Id::Production_Not_While_Running, {file}));
+        return false;
+    }
+    auto setup = std::make_unique<Production_Setup>();
+    std::string error;
+    if (!Read_Setup(file_name, setup.get(), &error, m_language))
+    {
+        Show_Error(Name_Shown(error, file_name, file));
+        return false;
+    }
+    if (const std::string refused = Ports_Refused(*setup, file); !refused.empty())
+    {
+        Show_Error(refused);
+        return false;
+    }
+    // A record that cannot be kept is known before the first module, as with the
+    // command-line tool; only a file on a disk is a record.
+    auto record = std::make_unique<Record_File>();
+    if (!setup->record_file.empty())
+    {
+        const std::string shown_record = Name_Shown(setup->record_file, file_name, file);
+        switch (record->Open(setup->record_file))
+        {
+        case Record_File::Opened::Yes:
+            break;
+        case Record_File::Opened::Not_A_File:
+            Show_Error(file + ": " + ::Say(m_language, Text_Id::Cli_The_Record_Must_Be_A_File, {shown_record}));
+            return false;
+        case Record_File::Opened::No:
+            Show_Error(file + ": " + ::Say(m_language, Text_Id::Cli_Cannot_Open_The_Record_File) + shown_record);
+            return false;
+        }
+    }
+    // The last run's stations write to the old record: they go before it.
+    m_run.reset();
+    m_events.reset();
+    m_record = std::move(record);
+    m_setup = std::move(setup);
+    m_setup_file = file_name;
+    Set_Text(m_st_setup, wxString::FromUTF8(m_setup->name), true);
+    Set_Text(m_st_status, wxEmptyString);
+    Build_Tiles();
+    Update_Buttons();
+    return true;
+}
+P8_INTERNAL_FAILURE
+
+void Production_Frame::Build_Tiles()
+try
+{
+    m_grid->Clear(true);
+    m_tiles.clear();
+    const size_t slots = m_setup ? m_setup->slots.size() : 0;
+    const int columns = Tile_Columns(slots);
+    m_grid->SetCols(columns);
+    m_grid->SetRows(static_cast<int>((slots + columns - 1) / std::max(columns, 1)));
+    for (size_t i = 0; i < slots; ++i)
+    {
+        m_tiles.push_back(Make_Tile(i, m_setup->slots[i]));
+        m_grid->Add(m_tiles.back().panel, 1, wxEXPAND);
+    }
+    Show_Run();
+    // The window holds every tile whole: at least as large as they need, and larger if it was.
+    m_panel->Layout();
+    const wxSize least = GetSizer()->ComputeFittingWindowSize(this);
+    SetMinSize(least);
+    wxSize size = GetSize();
+    size.IncTo(least);
+    SetSize(size);
+    Layout();
+}
+P8_INTERNAL_FAILURE
+
+Production_Frame::Tile Production_Frame::Make_Tile(size_t index, const Station_Port& slot)
+{
+    const Layout_Scale scale = Layout_Scale::For(this);
+    const int gap = scale.Scaled(Gap);
+    const int least = scale.Scaled(Least_Ellipsized_Width);
+    Tile tile;
+    tile.panel = new wxPanel(m_panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE);
+    wxPanel* panel = tile.panel;
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    tile.name = new wxStaticText(panel, wxID_ANY, wxEmptyString);
+    tile.name->SetFont(tile.name->GetFont().Scaled(Name_Type).Bold());
+    Set_Text(tile.name, wxString::FromUTF8(slot.name.empty() ? slot.port : slot.name));
+    // From the font itself: the toolkit tells the size of a larger font only once it shows it.
+    Hold_Widest(tile.name, {tile.name->GetLabelText()});
+    top->Add(tile.name, 0, wxALIGN_BOTTOM | wxRIGHT, gap);
+    tile.port = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                 wxST_ELLIPSIZE_MIDDLE | wxALIGN_RIGHT);
+    Hold_Line(tile.port, least);
+    Set_Text(tile.port, wxString::FromUTF8(slot.port), true);
+    top->Add(tile.port, 1, wxALIGN_BOTTOM);
+    sizer->Add(top, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, gap);
+
+    tile.state = new wxStaticText(panel, wxID_ANY, wxEmptyString);
+    tile.state->SetFont(tile.state->GetFont().Scaled(State_Type).Bold());
+    Hold_Widest(tile.state, {Say(Text_Id::Production_Not_Started), Say(Text_Id::Production_Waiting),
+                             Say(Text_Id::Production_Writing, {"100"}), Say(Text_Id::Production_Verifying),
+                             Say(Text_Id::Production_Done_Take_Away), Say(Text_Id::Production_Failed_Take_Away),
+                             Say(Text_Id::Production_Ended)});
+    sizer->Add(tile.state, 0, wxLEFT | wxRIGHT | wxTOP, gap);
+
+    tile.reason = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                   wxST_ELLIPSIZE_END);
+    Hold_Line(tile.reason, least);
+    sizer->Add(tile.reason, 0, wxEXPAND | wxLEFT | wxRIGHT, gap);
+
+    tile.counts = new wxStaticText(panel, wxID_ANY, wxEmptyString);
+    Hold_Widest(tile.counts, {Say(Text_Id::Production_Slot_Counts, {Widest_Count, Widest_Count, Widest_Yield})});
+    sizer->Add(tile.counts, 0, wxLEFT | wxRIGHT | wxTOP, gap);
+
+    // The alarm's row keeps its room when there is none: a tile does not jump when one comes.
+    auto* alarm_row = new wxBoxSizer(wxHORIZONTAL);
+    tile.alarm = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                  wxST_ELLIPSIZE_END);
+    tile.alarm->SetFont(tile.alarm->GetFont().Bold());
+    Hold_Line(tile.alarm, least);
+    alarm_row->Add(tile.alarm, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT | wxRESERVE_SPACE_EVEN_IF_HIDDEN, gap);
+    tile.acknowledge = new wxButton(panel, wxID_ANY, Say(Text_Id::Production_Acknowledge));
+    tile.acknowledge->Bind(wxEVT_BUTTON, [this, index](wxCommandEvent&) { Acknowledge_Alarm(index); });
+    alarm_row->Add(tile.acknowledge, 0, wxALIGN_CENTER_VERTICAL | wxRESERVE_SPACE_EVEN_IF_HIDDEN);
+    tile.alarm->Hide();
+    tile.acknowledge->Hide();
+    sizer->Add(alarm_row, 0, wxEXPAND | wxALL, gap);
+
+    panel->SetSizer(sizer);
+    panel->SetBackgroundColour(Tile_Colour(tile.look));
+    return tile;
+}
+
+void Production_Frame::Show_Tile(size_t index)
+try
+{
+    Tile& tile = m_tiles[index];
+    const Station* station =
+        m_run && index < m_run->Stations().size() ? m_run->Stations()[index].get() : nullptr;
+    wxString state = Say(Text_Id::Production_Not_Started);
+    wxString reason;
+    Tile_Look look = Tile_Look::Idle;
+    int modules = 0;
+    int failed = 0;
+    if (station)
+    {
+        modules = station->Modules();
+        failed = station->Failed();
+        switch (station->Current_State())
+        {
+        case Station::State::Waiting:
+            state = Say(Text_Id::Production_Waiting);
+            look = Tile_Look::Waiting;
+            break;
+        case Station::State::Working:
+            state = Say(Text_Id::Production_Writing, {std::to_string(station->Percent())});
+            look = Tile_Look::Working;
+            break;
+        case Station::State::Verifying:
+            state = Say(Text_Id::Production_Verifying);
+            look = Tile_Look::Working;
+            break;
+        case Station::State::Take_Away:
+            state = Say(tile.told.last_ok ? Text_Id::Production_Done_Take_Away : Text_Id::Production_Failed_Take_Away);
+            look = tile.told.last_ok ? Tile_Look::Done : Tile_Look::Failed;
+            if (!tile.told.last_ok)
+                reason = wxString::FromUTF8(tile.told.last_message);
+            break;
+        case Station::State::Finished:
+            state = Say(Text_Id::Production_Ended);
+            break;
+        }
+    }
+    // A module cut short by the second stop is neither ok nor failed, as in the report.
+    const int ok = modules - failed;
+    failed -= std::min(failed, tile.told.stopped);
+    if (tile.told.alarm_pending)
+        look = Tile_Look::Alarm;
+
+    bool changed = Set_Text(tile.state, state);
+    changed |= Set_Text(tile.reason, reason, true);
+    changed |= Set_Text(tile.counts, Say(Text_Id::Production_Slot_Counts, {std::to_string(ok), std::to_string(failed),
+                                                                           Utf8(Yield_Text(ok, failed))}));
+    // The port, and for a slot the device it led to at the last module.
+    const std::string& port = m_setup->slots[index].port;
+    const std::string led_to = tile.told.device.empty() ? port : port + " (" + tile.told.device + ")";
+    changed |= Set_Text(tile.port, wxString::FromUTF8(led_to), true);
+    changed |= Set_Text(tile.alarm, tile.told.alarm_pending ? Say(Text_Id::Production_Socket_Alarm,
+                                                             {std::to_string(tile.told.alarm_failures)})
+                                                       : wxString(),
+                        true);
+    if (tile.alarm->IsShown() != tile.told.alarm_pending)
+    {
+        tile.alarm->Show(tile.told.alarm_pending);
+        tile.acknowledge->Show(tile.told.alarm_pending);
+        changed = true;
+    }
+    if (look != tile.look)
+    {
+        tile.look = look;
+        tile.panel->SetBackgroundColour(Tile_Colour(look));
+        tile.panel->Refresh();
+    }
+    if (changed)
+        tile.panel->Layout();
+}
+P8_INTERNAL_FAILURE
+
+void Production_Frame::Show_Header()
+try
+{
+    int modules = 0;
+    int ok = 0;
+    int failed = 0;
+    for (size_t i = 0; m_run && i < m_run->Stations().size(); ++i)
+    {
+        const Station& station = *m_run->Stations()[i];
+        const int station_modules = station.Modules();
+        const int station_failed = station.Failed();
+        modules += station_modules;
+        ok += station_modules - station_failed;
+        failed += station_failed - (i < m_tiles.size() ? std::min(station_failed, m_tiles[i].told.stopped) : 0);
+    }
+    const Clock::duration elapsed =
+        m_run ? (m_running ? Clock::now() : m_ended) - m_started : Clock::duration::zero();
+    const double hours = std::chrono::duration<double>(elapsed).count() / 3600;
+    const wxString an_hour =
+        modules > 0 && hours > 0 ? wxString::Format("%ld", std::lround(modules / hours)) : wxString("-");
+
+    bool changed = Set_Text(m_st_modules, Say(Text_Id::Production_Modules, {std::to_string(modules)}));
+    changed |= Set_Text(m_st_ok, Say(Text_Id::Production_Ok, {std::to_string(ok)}));
+    changed |= Set_Text(m_st_failed, Say(Text_Id::Production_Failed, {std::to_string(failed)}));
+    changed |= Set_Text(m_st_yield, Say(Text_Id::Production_Yield, {Utf8(Yield_Text(ok, failed))}));
+    changed |= Set_Text(m_st_an_hour, Say(Text_Id::Production_An_Hour, {Utf8(an_hour)}));
+    changed |= Set_Text(m_st_time, Say(Text_Id::Production_Time, {Utf8(Duration_Text(elapsed))}));
+    if (changed)
+        m_panel->Layout();
+}
+P8_INTERNAL_FAILURE
+
+void Production_Frame::Show_Run()
+try
+{
+    Show_Header();
+    for (size_t i = 0; i < m_tiles.size(); ++i)
+        Show_Tile(i);
+}
+P8_INTERNAL_FAILURE
+
+void Production_Frame::Update_Buttons()
+try
+{
+    m_btn_open->Enable(!m_running);
+    m_btn_start->Enable(!m_running && m_setup != nullptr);
+    m_btn_stop->Enable(m_running && m_stops.load() < 2);
+    const bool stopping = m_running && m_stops.load() >= 1;
+    m_btn_stop->SetLabel(Say(stopping ? Text_Id::Production_Stop_Now : Text_Id::Production_Stop));
+}
+P8_INTERNAL_FAILURE
+
+void Production_Frame::Start_Run()
+try
+{
+    if (m_running || !m_setup)
+        return;
+    // Where the ports lead may have changed since the setup was opened.
+    if (const std::string refused = Ports_Refused(*m_setup, Utf8(Shown_File_Name(m_setup_file))); !refused.empty())
+    {
+        Show_Error(refused);
+        return;
+    }
+    Station_Job job = m_setup->job;
+    job.repeat = true;
+    job.sha256 = Job_Digest(job);
+    m_run.reset();
+    m_stops = 0;
+    for (Tile& tile : m_tiles)
+        tile.told = Tile::Told();
+    m_events = std::make_unique<Production_Events>(*this, m_setup->slots);
+    m_run = std::make_unique<Station_Run>(
+        Station_Run_Options{m_setup->slots, job, m_language, &m_stops, m_record.get(), nullptr}, *m_events);
+    m_started = Clock::now();
+    m_ended = m_started;
+    Station_Run* run = m_run.get();
+    try
+    {
+        m_run_thread = std::thread([this, run] {
+            try
+            {
+                run->Run();
+            }
+            catch (const std::exception& failure)
+            {
+                const std::string why = failure.what();
+                CallAfter([this, why] { On_Not_Started(why); });
+            }
+            CallAfter([this] { On_Run_Ended(); });
+        });
+    }
+    catch (const std::system_error& failure)
+    {
+        m_run.reset();
+        Show_Error(failure.what());
+        return;
+    }
+    m_running = true;
+    Set_Text(m_st_status, Say(Text_Id::Production_Running), true);
+    Show_Run();
+    Update_Buttons();
+}
+P8_INTERNAL_FAILURE
+
+void Production_Frame::Stop_Run()
+try
+{
+    if (!m_running || m_stops.load() >= 2)
+        return;
+    ++m_stops;
+    Update_Buttons();
+}
+P8_INTERNAL_FAILURE
+
+void Production_Frame::Stop_At_Once_And_Join()
+{
+    m_stops = 2;
+    if (m_run_thread.joinable())
+        m_run_thread.join();
+    m_running = false;
+}
+
+void Production_Frame::Acknowledge_Alarm(size_t index)
+try
+{
+    if (index >= m_tiles.size())
+        return;
+    m_tiles[index].told.alarm_pending = false;
+    Show_Tile(index);
+}
+P8_INTERNAL_FAILURE
+
+void Production_Frame::On_Module_Done(size_t index, const Module_Outcome& outcome, const std::string& unwritten)
+try
+{
+    if (index < m_tiles.size())
+    {
+        Tile& tile = m_tiles[index];
+        tile.told.last_ok = outcome.exit_status == Exit_Success;
+        // One line in the tile: an internal failure's text has line breaks.
+        tile.told.last_message = outcome.message;
+        std::replace_if(
+            tile.told.last_message.begin(), tile.told.last_message.end(),
+            [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
+        tile.told.device = outcome.device;
+        if (outcome.exit_status == Exit_Stopped)
+            ++tile.told.stopped;
+        // The module's own end at once: the tile says whether to take it away now, and the
+        // header counts it.
+        Show_Tile(index);
+        Show_Header();
+    }
+    if (!unwritten.empty())
+        Set_Text(m_st_status, Say(Text_Id::Cli_Not_In_The_Record) + wxString::FromUTF8(unwritten), true);
+}
+P8_INTERNAL_FAILURE
+
+void Production_Frame::On_Socket_Alarm(size_t index, int failed_in_a_row, const std::string& unwritten)
+try
+{
+    if (index < m_tiles.size())
+    {
+        m_tiles[index].told.alarm_pending = true;
+        m_tiles[index].told.alarm_failures = failed_in_a_row;
+        Show_Tile(index);
+    }
+    if (!unwritten.empty())
+        Set_Text(m_st_status, Say(Text_Id::Cli_Not_In_The_Record) + wxString::FromUTF8(unwritten), true);
+}
+P8_INTERNAL_FAILURE
+
+void Production_Frame::On_Stopped_Taking(const std::string& reason)
+try
+{
+    Set_Text(m_st_status, wxString::FromUTF8(reason), true);
+    Show_Error(reason);
+}
+P8_INTERNAL_FAILURE
+
+void Production_Frame::On_Not_Started(const std::string& why)
+try
+{
+    Set_Text(m_st_status, wxString::FromUTF8(why), true);
+    Show_Error(why);
+}
+P8_INTERNAL_FAILURE
+
+void Production_Frame::On_Finishing()
+try
+{
+    Set_Text(m_st_status, Say(Text_Id::Production_Finishing), true);
+}
+P8_INTERNAL_FAILURE
+
+void Production_Frame::On_Run_Ended()
+try
+{
+    // Queued by the run's thread as its last act: the join returns at once. A run stopped by
+    // the window's close is joined already.
+    if (m_run_thread.joinable())
+        m_run_thread.join();
+    if (!m_running)
+        return;
+    m_running = false;
+    m_ended = Clock::now();
+    // A reason the stations stopped for stays; otherwise the run simply ended.
+    const wxString status = m_st_status->GetLabelText();
+    if (status == Say(Text_Id::Production_Running) || status == Say(Text_Id::Production_Finishing))
+        Set_Text(m_st_status, Say(Text_Id::Production_Run_Ended), true);
+    Show_Run();
+    Update_Buttons();
+}
+P8_INTERNAL_FAILURE
+
+void Production_Frame::On_Open_Button(wxCommandEvent&)
+try
+{
+    wxFileDialog dialog(this, Dialog_Title(Say(Text_Id::Production_Open_Setup)), wxEmptyString, wxEmptyString,
+                        Say(Text_Id::Filter_Setups) + "|*.json", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() == wxID_OK)
+        Open_Setup(Chosen_File(dialog));
+}
+P8_INTERNAL_FAILURE
+
+void Production_Frame::On_Close(wxCloseEvent& event)
+try
+{
+    if (m_running)
+    {
+        if (event.CanVeto())
+        {
+            wxMessageDialog ask(this, Say(Text_Id::Production_Ask_Close), Say(Text_Id::Production_Title),
+                                wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+            if (ask.ShowModal() != wxID_YES)
+            {
+                event.Veto();
+                return;
+            }
+        }
+        Stop_At_Once_And_Join();
+    }
+    event.Skip();
+}
+P8_INTERNAL_FAILURE

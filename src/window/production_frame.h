@@ -1,0 +1,157 @@
+#pragma once
+// The production window (File → Production...): a production setup's slots as tiles, one a
+// slot, each saying what its station does and whether the module in it may be taken away, and
+// the run's figures above them. One beside the main window at a time.
+//
+// The stations are the stations' layer's (stations/station_run.h): the run goes on a thread of
+// its own, its stations on theirs. What they tell (Station_Events) comes to the window's thread
+// only through wx's event queue (CallAfter), with what it needs copied; no control is touched
+// from another thread. The tiles are drawn from the stations' own getters (atomics) at the run's
+// tick, a few times a second, never once an event: sixteen stations' state changes would
+// otherwise flood the queue.
+//
+// State is public so that the tests can drive and observe it, as in Main_Frame.
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/colour.h>
+#include <wx/frame.h>
+#include <wx/string.h>
+
+#include "platform/record_file.h"
+#include "protocol/texts.h"
+#include "stations/setup.h"
+#include "stations/station_run.h"
+
+class wxButton;
+class wxCloseEvent;
+class wxCommandEvent;
+class wxGridSizer;
+class wxPanel;
+class wxStaticText;
+
+// The columns of the tiles of `slots` slots: the smallest square grid that holds them (1 → 1,
+// 2 to 4 → 2, 5 to 9 → 3, 10 to 16 → 4).
+int Tile_Columns(size_t slots);
+
+// What a tile's colour says, and the colour.
+enum class Tile_Look
+{
+    Idle,    // no run, or its station has ended
+    Waiting, // for a module
+    Working, // writing or verifying
+    Done,    // the module passed: take it away
+    Failed,  // the module failed: take it away
+    Alarm,   // the socket alarm, until it is acknowledged
+};
+wxColour Tile_Colour(Tile_Look look);
+
+class Production_Frame : public wxFrame
+{
+public:
+    Production_Frame(wxWindow* parent, Language_Id language);
+    ~Production_Frame() override;
+
+    // Reads the setup (a name as the system spells it, window/file_names.h) and checks it, its
+    // ports and its record, before anything is sent; every refusal in one box naming the file,
+    // and the window keeps what it showed. True when its slots are shown, ready to start.
+    // Refused while a run goes on.
+    bool Open_Setup(const std::string& file_name);
+    // The buttons' work: Start runs the setup's stations, module after module, into its record.
+    // The first Stop lets every station finish its module in hand and take no other; the
+    // second stops them at once.
+    void Start_Run();
+    void Stop_Run();
+    bool Running() const { return m_running; }
+
+    struct Tile
+    {
+        wxPanel* panel = nullptr;
+        wxStaticText* name = nullptr;   // the slot's short name, in large type
+        wxStaticText* port = nullptr;   // the port it leads to
+        wxStaticText* state = nullptr;  // what the station does, in words
+        wxStaticText* reason = nullptr; // why the module failed
+        wxStaticText* counts = nullptr; // ok, failed, yield
+        wxStaticText* alarm = nullptr;
+        wxButton* acknowledge = nullptr;
+        Tile_Look look = Tile_Look::Idle;
+        // What the run has told of the slot (kept on the window's thread), anew each run.
+        struct Told
+        {
+            bool last_ok = true; // the last module passed
+            std::string last_message;
+            std::string device; // the device the slot led to at the last module
+            int stopped = 0;    // modules the second stop cut short: neither ok nor failed
+            bool alarm_pending = false;
+            int alarm_failures = 0;
+        } told;
+    };
+
+    // The figures of the run as shown in the header, and the tiles, from the stations now.
+    void Show_Run();
+    // Takes the socket alarm of tile `index` away (its button).
+    void Acknowledge_Alarm(size_t index);
+
+    // --- what the run tells, on the window's thread (production_frame.cpp queues it)
+    void On_Module_Done(size_t index, const Module_Outcome& outcome, const std::string& unwritten);
+    void On_Socket_Alarm(size_t index, int failed_in_a_row, const std::string& unwritten);
+    void On_Stopped_Taking(const std::string& reason);
+    void On_Not_Started(const std::string& why);
+    void On_Finishing();
+    void On_Run_Ended();
+
+    const Language_Id m_language;
+    std::unique_ptr<Production_Setup> m_setup;
+    std::string m_setup_file; // as the system spells it
+    std::unique_ptr<Record_File> m_record;
+
+    wxPanel* m_panel = nullptr;
+    wxButton* m_btn_open = nullptr;
+    wxButton* m_btn_start = nullptr;
+    wxButton* m_btn_stop = nullptr;
+    wxStaticText* m_st_setup = nullptr;
+    wxStaticText* m_st_modules = nullptr;
+    wxStaticText* m_st_ok = nullptr;
+    wxStaticText* m_st_failed = nullptr;
+    wxStaticText* m_st_yield = nullptr;
+    wxStaticText* m_st_an_hour = nullptr;
+    wxStaticText* m_st_time = nullptr;
+    wxStaticText* m_st_status = nullptr;
+    wxGridSizer* m_grid = nullptr;
+    std::vector<Tile> m_tiles;
+
+    // Stops so far, read by every station; declared before the run, which keeps its address.
+    std::atomic<int> m_stops{0};
+    // A drawing of the run is queued and not yet done (set from the run's thread).
+    std::atomic<bool> m_tick_queued{false};
+    std::unique_ptr<Station_Events> m_events;
+    // The last run, kept once it has ended for its figures.
+    std::unique_ptr<Station_Run> m_run;
+    std::thread m_run_thread;
+    bool m_running = false;
+    std::chrono::steady_clock::time_point m_started;
+    std::chrono::steady_clock::time_point m_ended;
+
+private:
+    wxString Say(Text_Id text, std::initializer_list<std::string> parts = {}) const;
+    void Show_Error(const std::string& text);
+    void Build_Tiles();
+    Tile Make_Tile(size_t index, const Station_Port& slot);
+    void Show_Tile(size_t index);
+    void Show_Header();
+    void Update_Buttons();
+    // The ports as they lead now: two that lead to one device, or a slot that leads to no serial
+    // device, would be refused by the run. Empty when they pass; else the box's text.
+    std::string Ports_Refused(const Production_Setup& setup, const std::string& file) const;
+    // Stops every station at once and waits for the run's thread (the window's thread waits;
+    // the stations only queue events, never wait for it).
+    void Stop_At_Once_And_Join();
+    void On_Open_Button(wxCommandEvent& event);
+    void On_Close(wxCloseEvent& event);
+};
