@@ -206,6 +206,71 @@ std::vector<std::string> Out_Of_Frame(Main_Frame* frame)
     return out;
 }
 
+namespace
+{
+// Every shown control below `top`, not the top-level windows it owns.
+void Shown_Controls(wxWindow* window, std::vector<wxWindow*>& found)
+{
+    for (wxWindow* child : window->GetChildren())
+    {
+        if (child->IsTopLevel() || !child->IsShown())
+            continue;
+        found.push_back(child);
+        Shown_Controls(child, found);
+    }
+}
+
+std::string Control_Name(wxWindow* control)
+{
+    return std::string(wxString(control->GetClassInfo()->GetClassName()).utf8_str()) + " \"" +
+           std::string(wxControl::RemoveMnemonics(control->GetLabel()).utf8_str()) + "\"";
+}
+} // namespace
+
+std::vector<std::string> Cut_Texts_In(wxWindow* top)
+{
+    const int margin = 4; // as in Cut_Texts
+    std::vector<std::string> cut;
+    std::vector<wxWindow*> controls;
+    Shown_Controls(top, controls);
+    for (wxWindow* control : controls)
+    {
+        wxSize needed = wxDefaultSize;
+        if (dynamic_cast<wxBitmapButton*>(control))
+            continue;
+        if (auto* button = dynamic_cast<wxButton*>(control))
+            needed = Text_Size(control, wxControl::RemoveMnemonics(button->GetLabel())) + wxSize(margin, margin);
+        else if (auto* label = dynamic_cast<wxStaticText*>(control))
+        {
+            if (label->HasFlag(wxST_ELLIPSIZE_START | wxST_ELLIPSIZE_MIDDLE | wxST_ELLIPSIZE_END))
+                continue;
+            needed = control->GetBestSize();
+        }
+        else
+            continue;
+        const wxSize has = control->GetSize();
+        if (needed.x > has.x || needed.y > has.y)
+            cut.push_back(Control_Name(control) + " needs " + Size_Text(needed) + ", has " + Size_Text(has));
+    }
+    return cut;
+}
+
+std::vector<std::string> Out_Of_Window(wxWindow* top)
+{
+    std::vector<std::string> out;
+    const wxRect room(wxPoint(0, 0), top->GetSize());
+    std::vector<wxWindow*> controls;
+    Shown_Controls(top, controls);
+    for (wxWindow* control : controls)
+    {
+        const wxRect at(control->GetScreenPosition() - top->GetScreenPosition(), control->GetSize());
+        if (!room.Contains(at))
+            out.push_back(Control_Name(control) + " " + Size_Text(at.GetPosition()) + " " + Size_Text(at.GetSize()) +
+                          " out of " + Size_Text(room.GetSize()));
+    }
+    return out;
+}
+
 double Log_Share(Main_Frame* frame)
 {
     return static_cast<double>(frame->m_lb_log->GetSize().y) / frame->GetClientSize().y;

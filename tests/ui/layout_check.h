@@ -55,6 +55,12 @@ std::vector<std::string> Cut_Texts(Main_Frame* frame);
 // cut off where it does.
 std::vector<std::string> Out_Of_Frame(Main_Frame* frame);
 
+// The same two checks for any window, its shown controls found by walking it: the buttons and
+// labels whose text does not fit them (labels that end in an ellipsis by design excepted), and
+// the controls that reach out of the window. Each control is named by its class and text.
+std::vector<std::string> Cut_Texts_In(wxWindow* top);
+std::vector<std::string> Out_Of_Window(wxWindow* top);
+
 // Height of the traffic log against the height of the frame's client area.
 double Log_Share(Main_Frame* frame);
 
