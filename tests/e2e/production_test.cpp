@@ -193,6 +193,7 @@ TEST_F(Production_Test, TwoSlotsWriteTheirModulesAndTheRunEndsAtStop)
     EXPECT_EQ(Shown(production->m_tiles[0].counts), "OK 1  failed 0  yield 100.0 %") << "the counts stay";
 
     Press(production->m_btn_stop);
+    EXPECT_EQ(production->m_btn_stop->GetLabel(), "Stop Now") << "until the run has ended";
     ASSERT_TRUE(Wait_Until([production] { return !production->Running(); }, 10000));
     EXPECT_EQ(Shown(production->m_st_status), "The run has ended");
     EXPECT_EQ(Shown(production->m_tiles[1].state), "Ended");
@@ -218,8 +219,8 @@ TEST_F(Production_Test, TwoSlotsWriteTheirModulesAndTheRunEndsAtStop)
 
 // A module that fails: its tile says so with the reason, the socket alarm (after one failure
 // here) turns it orange until its button is pressed. While the station runs no other setup is
-// opened, and a close asks first: "no" keeps the run, "yes" stops it at once and the window
-// goes.
+// opened, and a close asks first, the main window's too: "no" keeps both windows and the run,
+// "yes" stops it at once and the production window goes.
 TEST_F(Production_Test, AFailedModuleRaisesTheAlarmUntilAcknowledgedAndACloseAsksFirst)
 {
     sim->Set_Model_Code(0x4102);
@@ -265,12 +266,14 @@ TEST_F(Production_Test, AFailedModuleRaisesTheAlarmUntilAcknowledgedAndACloseAsk
     EXPECT_NE(message.find("a run is going on"), wxString::npos) << message;
 
     bool closed = true;
-    wxTEST_DIALOG(closed = production->Close(), Expect_Message_Box(wxID_NO, &message));
+    wxTEST_DIALOG(closed = frame->Close(), Expect_Message_Box(wxID_NO, &message));
     EXPECT_FALSE(closed);
     EXPECT_NE(message.find("Stop it at once"), wxString::npos) << message;
     EXPECT_TRUE(production->Running());
     Process_Events(100);
     ASSERT_NE(frame->m_production, nullptr);
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_FALSE(frame->m_closing.load()) << "the main window goes on as before";
 
     const auto asked = Clock::now();
     wxTEST_DIALOG(closed = production->Close(), Expect_Message_Box(wxID_YES));
