@@ -687,12 +687,9 @@ public:
 
 Station_Job Write_Job(bool repeat)
 {
-    Station_Job job;
-    job.command = "write-config";
-    job.start = START_WRITE_CONFIGS;
     Profile config;
     config.delay_a = 42;
-    job.meant = config;
+    Station_Job job = Write_Config_Job(config, false);
     job.repeat = repeat;
     return job;
 }

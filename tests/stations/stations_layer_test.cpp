@@ -118,14 +118,10 @@ protected:
 
     static Station_Job Write_Job(bool repeat, bool verify = false)
     {
-        Station_Job job;
-        job.command = "write-config";
-        job.start = START_WRITE_CONFIGS;
         Profile config;
         config.delay_a = 42;
-        job.meant = config;
+        Station_Job job = Write_Config_Job(config, verify);
         job.repeat = repeat;
-        job.verify = verify;
         return job;
     }
 
