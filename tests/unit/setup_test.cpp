@@ -87,11 +87,12 @@ TEST_F(Setup_Test, EverySetupThatIsWrongIsRefusedWithTheKeyAndWhatIsWrong)
     const auto profile_named = [](const std::string& file) {
         return [file](Json& s) { s["job"] = {{"command", "write-config"}, {"profile", file}}; };
     };
-    const auto slots = [](std::initializer_list<const char*> ports) {
-        return [ports](Json& s) {
+    // The ports copied: an initializer list's array ends with the expression that made it.
+    const auto slots = [](std::initializer_list<const char*> list) {
+        return [ports = std::vector<std::string>(list.begin(), list.end())](Json& s) {
             s["slots"] = Json::array();
             int n = 0;
-            for (const char* port : ports)
+            for (const std::string& port : ports)
                 s["slots"].push_back({{"name", "S" + std::to_string(++n)}, {"port", port}});
         };
     };
