@@ -1,0 +1,326 @@
+// The production window's run against four simulators bound to their sockets by slot links
+// that follow each module through its renumbering, as udev's /dev/serial/by-path links do: the
+// tiles count by value, a neighbour's restart fails no other slot, the record is the one the
+// command-line tool writes for the same setup, and the stops end as the command line's do.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <wx/button.h>
+#include <wx/stattext.h>
+
+#include "e2e/e2e_support.h"
+#include "window/production_frame.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using ui_test::Process_Events;
+using ui_test::Wait_Until;
+
+constexpr int Slots = 4;
+
+std::vector<nlohmann::json> Record_Lines(const std::string& path)
+{
+    std::vector<nlohmann::json> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+// A module line without what differs from one run to the next: its time, its duration and the
+// device the slot led to at the time.
+nlohmann::json Lasting(nlohmann::json line)
+{
+    for (const char* key : {"time", "seconds", "device"})
+        line.erase(key);
+    return line;
+}
+
+// Module lines by slot, their lasting members.
+std::map<std::string, std::vector<nlohmann::json>> By_Slot(const std::vector<nlohmann::json>& lines)
+{
+    std::map<std::string, std::vector<nlohmann::json>> slots;
+    for (const nlohmann::json& line : lines)
+        if (line.contains("module"))
+            slots[line.value("slot", "")].push_back(Lasting(line));
+    return slots;
+}
+
+void Press(wxButton* button)
+{
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+wxString Shown(wxStaticText* label)
+{
+    return label->GetLabelText();
+}
+
+class Production_Run_Test : public e2e::Module_Test
+{
+protected:
+    void SetUp() override
+    {
+        Module_Test::SetUp();
+        fs::create_directories(port_dir + "/by-path");
+        for (int n = 1; n <= Slots; ++n)
+            slot_links.push_back(port_dir + "/by-path/pci-0000:00:14.0-usb-0:" + std::to_string(n) + ":1.0");
+        sim.reset();
+        Plug_In_New_Modules();
+    }
+
+    // A new module in every socket (COM1 to COM4 at first), each coming back from a restart
+    // under another COM number, its socket's link following it.
+    void Plug_In_New_Modules()
+    {
+        modules.clear();
+        more_modules.clear();
+        sim.reset();
+        for (int n = 1; n <= Slots; ++n)
+        {
+            auto module = std::make_unique<Module_Simulator>(port_dir, n);
+            module->Set_Renumber_Every_Restart(10 + n);
+            module->Set_Slot_Link(slot_links[n - 1]);
+            std::string error;
+            ASSERT_TRUE(module->Start(&error)) << error;
+            ASSERT_TRUE(module->Wait_For_Link(true, 5s));
+            modules.push_back(module.get());
+            if (n == 1)
+                sim = std::move(module);
+            else
+                more_modules.push_back(std::move(module));
+        }
+    }
+
+    void TearDown() override
+    {
+        Module_Test::TearDown();
+        more_modules.clear();
+    }
+
+    // A setup of the four slots writing delay A of 42 and reading it back into `record`.
+    std::string Write_Setup(const std::string& file, const std::string& record)
+    {
+        std::string list;
+        for (int n = 0; n < Slots; ++n)
+            list += std::string(n ? ", " : "") + "{\"name\": \"S" + std::to_string(n + 1) + "\", \"port\": \"" +
+                    slot_links[n] + "\"}";
+        const std::string path = port_dir + "/" + file;
+        std::ofstream(path) << R"({
+  "name": "Four sockets",
+  "job": {"command": "write-config", "config": {"input_polarity": 0, "output_polarity": 0, "mode": "1000",
+          "time_base_a": 2, "delay_a": 42, "time_base_c": 2, "delay_c": 5, "loop_l": 0, "clock_calibration": 50},
+          "verify": true},
+  "slots": [)" + list + R"(],
+  "record": ")" + record + R"("
+}
+)";
+        return path;
+    }
+
+    Production_Frame* Open_Production(const std::string& setup)
+    {
+        wxCommandEvent event(wxEVT_MENU, ID_MENU_PRODUCTION);
+        event.SetEventObject(frame);
+        frame->GetEventHandler()->ProcessEvent(event);
+        Process_Events(50);
+        Production_Frame* production = frame->m_production;
+        if (production && !production->Open_Setup(setup))
+            return nullptr;
+        return production;
+    }
+
+    static bool All(const Production_Frame* production, Tile_Look look)
+    {
+        return std::all_of(production->m_tiles.begin(), production->m_tiles.end(),
+                           [look](const Production_Frame::Tile& tile) { return tile.look == look; });
+    }
+
+    // `p8r5262-cli run SETUP` in the port folder, its output in cli.out.
+    pid_t Start_Cli(const std::string& setup)
+    {
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            setenv("P8R5262_PORT_DIR", port_dir.c_str(), 1);
+            setenv("LC_ALL", "C", 1);
+            const std::string out = port_dir + "/cli.out";
+            if (!freopen(out.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0)
+                _exit(127);
+            execl(P8_CLI_PATH, P8_CLI_PATH, "run", setup.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return child;
+    }
+
+    // Its exit status, once it has ended (at most a minute; then it is killed).
+    static int Wait_Cli(pid_t child)
+    {
+        int status = 0;
+        const auto deadline = Clock::now() + 60s;
+        while (waitpid(child, &status, WNOHANG) == 0)
+        {
+            if (Clock::now() > deadline)
+            {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                return -1;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // `p8r5262-cli run SETUP` until its record holds `modules` module lines, then its first
+    // Ctrl+C; its exit status.
+    int Cli_Run_Until(const std::string& setup, const std::string& record, size_t modules)
+    {
+        const pid_t child = Start_Cli(setup);
+        const auto counted = [&] {
+            const std::vector<nlohmann::json> lines = fs::exists(record) ? Record_Lines(record)
+                                                                           : std::vector<nlohmann::json>();
+            return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [](const nlohmann::json& line) {
+                return line.contains("module");
+            }));
+        };
+        const auto deadline = Clock::now() + 90s;
+        while (counted() < modules && Clock::now() < deadline)
+            std::this_thread::sleep_for(100ms);
+        kill(child, SIGINT);
+        return Wait_Cli(child);
+    }
+
+    std::string Content(const std::string& name) const
+    {
+        std::ifstream in(port_dir + "/" + name);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::vector<std::unique_ptr<Module_Simulator>> more_modules;
+    std::vector<Module_Simulator*> modules;
+    std::vector<std::string> slot_links;
+};
+
+// Four slots, each module restarting twice and coming back under another number while its
+// neighbours work: every tile goes from waiting through writing and verifying to "take it
+// away", none fails, the counts and the yield are exact, and the record holds the very lines the
+// command-line tool writes for the same setup (but for their times and devices).
+TEST_F(Production_Run_Test, FourSlotsFollowTheirModulesAndRecordWhatTheCommandLineRecords)
+{
+    const std::string setup = Write_Setup("four.json", "window.jsonl");
+    Production_Frame* production = Open_Production(setup);
+    ASSERT_NE(production, nullptr);
+    ASSERT_EQ(production->m_tiles.size(), static_cast<size_t>(Slots));
+
+    Press(production->m_btn_start);
+    // Every look a tile takes, in order, once each.
+    std::vector<std::vector<Tile_Look>> looks(Slots);
+    const auto seen = [&] {
+        for (int i = 0; i < Slots; ++i)
+            if (looks[i].empty() || looks[i].back() != production->m_tiles[i].look)
+                looks[i].push_back(production->m_tiles[i].look);
+        return All(production, Tile_Look::Done);
+    };
+    ASSERT_TRUE(Wait_Until(seen, 90000)) << Shown(production->m_st_status);
+    for (int i = 0; i < Slots; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_GE(modules[i]->Restart_Count(), 2);
+        EXPECT_EQ(looks[i].back(), Tile_Look::Done);
+        EXPECT_NE(std::find(looks[i].begin(), looks[i].end(), Tile_Look::Working), looks[i].end());
+        EXPECT_EQ(std::find(looks[i].begin(), looks[i].end(), Tile_Look::Failed), looks[i].end())
+            << "a neighbour's restart failed this slot";
+        EXPECT_EQ(Shown(production->m_tiles[i].counts), "OK 1  failed 0  yield 100.0 %");
+    }
+    EXPECT_EQ(Shown(production->m_st_modules), "Modules 4");
+    EXPECT_EQ(Shown(production->m_st_yield), "Yield 100.0 %");
+
+    Press(production->m_btn_stop);
+    ASSERT_TRUE(Wait_Until([production] { return !production->Running(); }, 10000));
+    const auto window_lines = Record_Lines(port_dir + "/window.jsonl");
+    ASSERT_EQ(By_Slot(window_lines).size(), static_cast<size_t>(Slots));
+
+    // The same setup, the command line's record: its modules are written again as they were.
+    const std::string cli_setup = Write_Setup("four-cli.json", "cli.jsonl");
+    EXPECT_EQ(Cli_Run_Until(cli_setup, port_dir + "/cli.jsonl", Slots), 0) << Content("cli.out");
+    EXPECT_EQ(By_Slot(Record_Lines(port_dir + "/cli.jsonl")), By_Slot(window_lines));
+}
+
+// The first Stop lets every slot finish the module in hand: each is written, verified and
+// recorded, and then the run ends by itself, as after the command line's first Ctrl+C. A second
+// Stop ends the modules in hand at once, each recorded as stopped (status 130) with the very
+// line the command line records after its second Ctrl+C.
+TEST_F(Production_Run_Test, StopFinishesTheModulesInHandAndASecondStopEndsThemAsTheCommandLineDoes)
+{
+    const std::string setup = Write_Setup("four.json", "window.jsonl");
+    Production_Frame* production = Open_Production(setup);
+    ASSERT_NE(production, nullptr);
+    Press(production->m_btn_start);
+    ASSERT_TRUE(Wait_Until([&] { return All(production, Tile_Look::Working); }, 30000))
+        << Shown(production->m_st_status);
+    Press(production->m_btn_stop);
+    ASSERT_TRUE(Wait_Until([production] { return !production->Running(); }, 60000));
+    std::vector<nlohmann::json> lines = Record_Lines(port_dir + "/window.jsonl");
+    ASSERT_EQ(lines.size(), static_cast<size_t>(Slots));
+    for (int i = 0; i < Slots; ++i)
+    {
+        EXPECT_EQ(lines[i]["exit_status"], 0) << lines[i].dump();
+        EXPECT_EQ(Shown(production->m_tiles[i].counts), "OK 1  failed 0  yield 100.0 %") << i;
+    }
+
+    // Modules that fall silent once they are being written keep their slots in hand until the
+    // second Stop, which ends them without waiting for their time-outs.
+    Press(production->m_btn_start);
+    ASSERT_TRUE(Wait_Until([&] { return All(production, Tile_Look::Working); }, 30000))
+        << Shown(production->m_st_status);
+    for (Module_Simulator* module : modules)
+        module->Set_Silent(true);
+    Press(production->m_btn_stop);
+    Process_Events(200);
+    EXPECT_TRUE(production->Running());
+    const auto pressed = Clock::now();
+    Press(production->m_btn_stop);
+    ASSERT_TRUE(Wait_Until([production] { return !production->Running(); }, 3000));
+    EXPECT_LT(Clock::now() - pressed, 2s);
+    lines = Record_Lines(port_dir + "/window.jsonl");
+    ASSERT_EQ(lines.size(), static_cast<size_t>(2 * Slots));
+    for (int i = Slots; i < 2 * Slots; ++i)
+        EXPECT_EQ(lines[i]["exit_status"], 130) << lines[i].dump();
+    for (int i = 0; i < Slots; ++i)
+        EXPECT_EQ(Shown(production->m_tiles[i].counts), "OK 0  failed 0  yield -")
+            << "a stopped module is neither ok nor failed";
+
+    // The command line, stopped twice on the same modules falling silent as they are written.
+    // (Modules cut short stay in their loader: the same run of the command line needs new ones.)
+    Plug_In_New_Modules();
+    const std::string cli_setup = Write_Setup("four-cli.json", "cli.jsonl");
+    const pid_t child = Start_Cli(cli_setup);
+    // Identified and being written: a few requests each.
+    for (Module_Simulator* module : modules)
+        ASSERT_TRUE(module->Wait_For_Requests(4, 10s));
+    for (Module_Simulator* module : modules)
+        module->Set_Silent(true);
+    kill(child, SIGINT);
+    std::this_thread::sleep_for(200ms);
+    kill(child, SIGINT);
+    EXPECT_EQ(Wait_Cli(child), 130) << Content("cli.out");
+    std::vector<nlohmann::json> window_stopped(lines.begin() + Slots, lines.end());
+    EXPECT_EQ(By_Slot(Record_Lines(port_dir + "/cli.jsonl")), By_Slot(window_stopped));
+}
+} // namespace
