@@ -115,7 +115,7 @@ protected:
     }
 
     // A setup of the four slots writing delay A of 42 and reading it back into `record`.
-    std::string Write_Setup(const std::string& file, const std::string& record)
+    std::string Write_Setup(const std::string& file, const std::string& record, int socket_alarm = 3)
     {
         std::string list;
         for (int n = 0; n < Slots; ++n)
@@ -128,7 +128,8 @@ protected:
           "time_base_a": 2, "delay_a": 42, "time_base_c": 2, "delay_c": 5, "loop_l": 0, "clock_calibration": 50},
           "verify": true},
   "slots": [)" + list + R"(],
-  "record": ")" + record + R"("
+  "record": ")" + record + R"(",
+  "socket_alarm": )" + std::to_string(socket_alarm) + R"(
 }
 )";
         return path;
@@ -322,5 +323,87 @@ TEST_F(Production_Run_Test, StopFinishesTheModulesInHandAndASecondStopEndsThemAs
     EXPECT_EQ(Wait_Cli(child), 130) << Content("cli.out");
     std::vector<nlohmann::json> window_stopped(lines.begin() + Slots, lines.end());
     EXPECT_EQ(By_Slot(Record_Lines(port_dir + "/cli.jsonl")), By_Slot(window_stopped));
+}
+
+// A socket whose modules fall silent once they are being written (a contact that fails) raises
+// its alarm at the second such module, not the first; its neighbours meanwhile write their
+// modules as fast as they do beside an empty socket.
+TEST_F(Production_Run_Test, ASilentSocketRaisesItsAlarmAndItsNeighboursAreNotSlowed)
+{
+    // The fourth socket stays empty at first.
+    more_modules.back().reset();
+    const std::string setup = Write_Setup("four.json", "window.jsonl", 2);
+    Production_Frame* production = Open_Production(setup);
+    ASSERT_NE(production, nullptr);
+    const auto three_done = [production] {
+        for (int i = 0; i < 3; ++i)
+            if (production->m_tiles[i].look != Tile_Look::Done)
+                return false;
+        return true;
+    };
+    // The three modules beside an empty socket.
+    Press(production->m_btn_start);
+    ASSERT_TRUE(Wait_Until(three_done, 60000)) << Shown(production->m_st_status);
+    const auto seconds = [this](size_t first) {
+        std::vector<double> found;
+        const std::vector<nlohmann::json> lines = Record_Lines(port_dir + "/window.jsonl");
+        for (size_t i = first; i < lines.size(); ++i)
+            if (lines[i].contains("module") && lines[i]["slot"] != "S4")
+                found.push_back(lines[i]["seconds"].get<double>());
+        return found;
+    };
+    const std::vector<double> alone = seconds(0);
+    ASSERT_EQ(alone.size(), 3u);
+
+    // Taken away and new ones put in, while the fourth socket gets two modules that fall silent.
+    const size_t before = Record_Lines(port_dir + "/window.jsonl").size();
+    for (int i = 0; i < 3; ++i)
+        modules[i]->Stop();
+    ASSERT_TRUE(Wait_Until([production] { return production->m_tiles[0].look == Tile_Look::Waiting; }, 30000));
+    for (int failures = 1; failures <= 2; ++failures)
+    {
+        SCOPED_TRACE(failures);
+        // A new module each time (one cut short stays in its loader).
+        auto silent = std::make_unique<Module_Simulator>(port_dir, 4);
+        silent->Set_Slot_Link(slot_links[3]);
+        std::string error;
+        ASSERT_TRUE(silent->Start(&error)) << error;
+        if (failures == 1)
+        {
+            for (int i = 0; i < 3; ++i)
+                ASSERT_TRUE(modules[i]->Start(&error)) << error;
+        }
+        Production_Frame::Tile& tile = production->m_tiles[3];
+        ASSERT_TRUE(Wait_Until([&tile] { return tile.look == Tile_Look::Working; }, 30000)) << Shown(tile.state);
+        silent->Set_Silent(true);
+        const Tile_Look ends = failures == 2 ? Tile_Look::Alarm : Tile_Look::Failed;
+        ASSERT_TRUE(Wait_Until([&tile] { return tile.look == Tile_Look::Failed || tile.look == Tile_Look::Alarm; },
+                               60000))
+            << Shown(tile.state);
+        Process_Events(300);
+        EXPECT_EQ(tile.look, ends) << "the alarm comes at the second failure in a row, not before";
+        silent->Stop();
+    }
+    ASSERT_TRUE(Wait_Until(three_done, 60000)) << Shown(production->m_st_status);
+    EXPECT_EQ(Shown(production->m_tiles[3].counts), "OK 0  failed 2  yield 0.0 %");
+    const std::vector<double> beside = seconds(before);
+    ASSERT_EQ(beside.size(), 3u);
+    // Their times as the record gives them, to the tenth; room for a loaded machine (a socket that
+    // held its neighbours up would cost them the silent module's time-outs, seconds).
+    const double slowest_alone = *std::max_element(alone.begin(), alone.end());
+    for (double time : beside)
+        EXPECT_LE(time, slowest_alone * 1.5 + 0.5) << "beside a silent socket, against " << slowest_alone;
+
+    Press(production->m_btn_stop);
+    ASSERT_TRUE(Wait_Until([production] { return !production->Running(); }, 10000));
+    size_t alarms = 0;
+    for (const nlohmann::json& line : Record_Lines(port_dir + "/window.jsonl"))
+        if (line.contains("alarm"))
+        {
+            ++alarms;
+            EXPECT_EQ(line["slot"], "S4");
+            EXPECT_EQ(line["failed_in_a_row"], 2);
+        }
+    EXPECT_EQ(alarms, 1u);
 }
 } // namespace
