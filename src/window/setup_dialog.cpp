@@ -12,7 +12,6 @@
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
-#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -23,8 +22,8 @@ namespace
 {
 // Sizes as drawn, at 96 DPI and 100 % text.
 constexpr int Gap = 6;
-const wxSize Ports_List_Size(600, 110);
-const wxSize Slots_List_Size(440, 150);
+const wxSize Ports_List_Size(600, 100);
+const wxSize Slots_List_Size(440, 120);
 const wxSize Text_Field_Size(300, -1);
 const wxSize Slot_Name_Size(90, -1);
 const wxSize Config_Size(300, -1);
@@ -79,28 +78,42 @@ try
 
     auto* rows = new wxBoxSizer(wxVERTICAL);
 
-    auto* name_row = new wxBoxSizer(wxHORIZONTAL);
-    name_row->Add(new wxStaticText(this, wxID_ANY, Say(Text_Id::Setup_Dialog_Name)), 0,
-                  wxALIGN_CENTER_VERTICAL | wxRIGHT, Gap);
+    // The name and the record above, in one grid: their fields line up.
+    auto* top_grid = new wxFlexGridSizer(3, Gap, Gap);
+    top_grid->AddGrowableCol(1);
+    top_grid->Add(new wxStaticText(this, wxID_ANY, Say(Text_Id::Setup_Dialog_Name)), 0, wxALIGN_CENTER_VERTICAL);
     m_tc_name = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(setup.name), wxDefaultPosition, Text_Field_Size);
-    name_row->Add(m_tc_name, 1, wxALIGN_CENTER_VERTICAL);
-    rows->Add(name_row, 0, wxEXPAND | wxALL, Gap);
+    top_grid->Add(m_tc_name, 0, wxEXPAND | wxALIGN_CENTER_VERTICAL);
+    top_grid->AddSpacer(0);
+    top_grid->Add(new wxStaticText(this, wxID_ANY, Say(Text_Id::Setup_Dialog_Record)), 0, wxALIGN_CENTER_VERTICAL);
+    m_tc_record = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(setup.record), wxDefaultPosition, Text_Field_Size);
+    top_grid->Add(m_tc_record, 0, wxEXPAND | wxALIGN_CENTER_VERTICAL);
+    m_btn_record = new wxButton(this, wxID_ANY, Say(Text_Id::Setup_Dialog_Choose));
+    top_grid->Add(m_btn_record, 0, wxALIGN_CENTER_VERTICAL);
+    rows->Add(top_grid, 0, wxEXPAND | wxALL, Gap);
 
     // The job: one of three, and verify for the two that write a configuration.
-    auto* job_box = new wxStaticBoxSizer(wxVERTICAL, this, Say(Text_Id::Setup_Dialog_Job));
-    wxWindow* job = job_box->GetStaticBox();
+    // Each part under a heading of its own. Not group boxes: GTK sizes a group box from where
+    // its controls stand, so one laid out at a larger scale would not shrink back.
+    const auto heading = [this, rows](Text_Id text) {
+        auto* label = new wxStaticText(this, wxID_ANY, Say(text));
+        label->SetFont(label->GetFont().Bold());
+        rows->Add(label, 0, wxLEFT | wxRIGHT | wxBOTTOM, Gap);
+    };
+    heading(Text_Id::Setup_Dialog_Job);
+    auto* job_part = new wxBoxSizer(wxVERTICAL);
     auto* job_grid = new wxFlexGridSizer(3, Gap, Gap);
     job_grid->AddGrowableCol(1);
-    m_rb_config = new wxRadioButton(job, wxID_ANY, Say(Text_Id::Setup_Dialog_Config), wxDefaultPosition,
+    m_rb_config = new wxRadioButton(this, wxID_ANY, Say(Text_Id::Setup_Dialog_Config), wxDefaultPosition,
                                     wxDefaultSize, wxRB_GROUP);
-    m_st_config = new wxStaticText(job, wxID_ANY, wxEmptyString, wxDefaultPosition, Config_Size, wxST_ELLIPSIZE_END);
-    m_btn_from_window = new wxButton(job, wxID_ANY, Say(Text_Id::Setup_Dialog_From_Window));
-    m_rb_profile = new wxRadioButton(job, wxID_ANY, Say(Text_Id::Setup_Dialog_Profile));
-    m_tc_profile = new wxTextCtrl(job, wxID_ANY, wxString::FromUTF8(setup.profile_path), wxDefaultPosition,
+    m_st_config = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, Config_Size, wxST_ELLIPSIZE_END);
+    m_btn_from_window = new wxButton(this, wxID_ANY, Say(Text_Id::Setup_Dialog_From_Window));
+    m_rb_profile = new wxRadioButton(this, wxID_ANY, Say(Text_Id::Setup_Dialog_Profile));
+    m_tc_profile = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(setup.profile_path), wxDefaultPosition,
                                   Config_Size);
-    m_btn_profile = new wxButton(job, wxID_ANY, Say(Text_Id::Setup_Dialog_Choose));
-    m_rb_firmware = new wxRadioButton(job, wxID_ANY, Say(Text_Id::Setup_Dialog_Firmware));
-    m_ch_image = new wxChoice(job, wxID_ANY);
+    m_btn_profile = new wxButton(this, wxID_ANY, Say(Text_Id::Setup_Dialog_Choose));
+    m_rb_firmware = new wxRadioButton(this, wxID_ANY, Say(Text_Id::Setup_Dialog_Firmware));
+    m_ch_image = new wxChoice(this, wxID_ANY);
     for (const std::string& name : Firmware_Variant_Names())
         m_ch_image->Append(wxString::FromUTF8(name));
     const std::vector<std::string> images = Firmware_Variant_Names();
@@ -110,76 +123,67 @@ try
                                                               m_tc_profile, m_btn_profile, m_rb_firmware, m_ch_image})
         job_grid->Add(control, 0, wxALIGN_CENTER_VERTICAL | (control == m_st_config || control == m_tc_profile ? wxEXPAND : 0));
     job_grid->AddSpacer(0);
-    job_box->Add(job_grid, 0, wxEXPAND | wxALL, Gap);
-    m_cb_verify = new wxCheckBox(job, wxID_ANY, Say(Text_Id::Setup_Dialog_Verify));
+    job_part->Add(job_grid, 0, wxEXPAND | wxALL, Gap);
+    m_cb_verify = new wxCheckBox(this, wxID_ANY, Say(Text_Id::Setup_Dialog_Verify));
     m_cb_verify->SetValue(setup.job.command.empty() || setup.job.verify);
-    job_box->Add(m_cb_verify, 0, wxLEFT | wxRIGHT | wxBOTTOM, Gap);
+    job_part->Add(m_cb_verify, 0, wxLEFT | wxRIGHT | wxBOTTOM, Gap);
     (firmware ? m_rb_firmware : profile ? m_rb_profile : m_rb_config)->SetValue(true);
-    rows->Add(job_box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, Gap);
+    rows->Add(job_part, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, Gap);
 
     // The ports of this computer, as the system describes them.
-    auto* ports_box = new wxStaticBoxSizer(wxVERTICAL, this, Say(Text_Id::Setup_Dialog_Ports));
-    wxWindow* ports = ports_box->GetStaticBox();
-    m_lc_ports = new wxListView(ports, wxID_ANY, wxDefaultPosition, Ports_List_Size, wxLC_REPORT | wxBORDER_SUNKEN);
+    heading(Text_Id::Setup_Dialog_Ports);
+    auto* ports_part = new wxBoxSizer(wxVERTICAL);
+    m_lc_ports = new wxListView(this, wxID_ANY, wxDefaultPosition, Ports_List_Size, wxLC_REPORT | wxBORDER_SUNKEN);
     const Text_Id port_columns[] = {Text_Id::Setup_Dialog_Port,    Text_Id::Setup_Dialog_Device,
                                     Text_Id::Setup_Dialog_Usb_Ids, Text_Id::Setup_Dialog_Product,
                                     Text_Id::Setup_Dialog_Serial,  Text_Id::Setup_Dialog_Slot_Paths};
     for (size_t i = 0; i < std::size(port_columns); ++i)
         m_lc_ports->AppendColumn(Say(port_columns[i]), wxLIST_FORMAT_LEFT, Port_Column_Widths[i]);
-    ports_box->Add(m_lc_ports, 1, wxEXPAND | wxALL, Gap);
+    ports_part->Add(m_lc_ports, 1, wxEXPAND | wxALL, Gap);
     auto* port_buttons = new wxBoxSizer(wxHORIZONTAL);
-    m_btn_refresh = new wxButton(ports, wxID_ANY, Say(Text_Id::Setup_Dialog_Refresh));
-    m_btn_add = new wxButton(ports, wxID_ANY, Say(Text_Id::Setup_Dialog_Add));
+    m_btn_refresh = new wxButton(this, wxID_ANY, Say(Text_Id::Setup_Dialog_Refresh));
+    m_btn_add = new wxButton(this, wxID_ANY, Say(Text_Id::Setup_Dialog_Add));
     port_buttons->Add(m_btn_refresh, 0, wxRIGHT, Gap);
     port_buttons->Add(m_btn_add, 0);
-    ports_box->Add(port_buttons, 0, wxLEFT | wxRIGHT | wxBOTTOM, Gap);
-    rows->Add(ports_box, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, Gap);
+    ports_part->Add(port_buttons, 0, wxLEFT | wxRIGHT | wxBOTTOM, Gap);
+    rows->Add(ports_part, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, Gap);
 
     // The setup's slots, in the order of their tiles.
-    auto* slots_box = new wxStaticBoxSizer(wxHORIZONTAL, this, Say(Text_Id::Setup_Dialog_Slots));
-    wxWindow* slots = slots_box->GetStaticBox();
-    m_lc_slots = new wxListView(slots, wxID_ANY, wxDefaultPosition, Slots_List_Size,
+    heading(Text_Id::Setup_Dialog_Slots);
+    auto* slots_part = new wxBoxSizer(wxVERTICAL);
+    m_lc_slots = new wxListView(this, wxID_ANY, wxDefaultPosition, Slots_List_Size,
                                 wxLC_REPORT | wxLC_SINGLE_SEL | wxBORDER_SUNKEN);
     m_lc_slots->AppendColumn(Say(Text_Id::Setup_Dialog_Slot_Name), wxLIST_FORMAT_LEFT, Slot_Column_Widths[0]);
     m_lc_slots->AppendColumn(Say(Text_Id::Setup_Dialog_Port), wxLIST_FORMAT_LEFT, Slot_Column_Widths[1]);
-    slots_box->Add(m_lc_slots, 1, wxEXPAND | wxALL, Gap);
-    auto* slot_controls = new wxBoxSizer(wxVERTICAL);
-    slot_controls->Add(new wxStaticText(slots, wxID_ANY, Say(Text_Id::Setup_Dialog_Slot_Name_Label)), 0, wxBOTTOM, Gap);
-    m_tc_slot_name = new wxTextCtrl(slots, wxID_ANY, wxEmptyString, wxDefaultPosition, Slot_Name_Size);
+    slots_part->Add(m_lc_slots, 1, wxEXPAND | wxALL, Gap);
+    auto* slot_controls = new wxBoxSizer(wxHORIZONTAL);
+    slot_controls->Add(new wxStaticText(this, wxID_ANY, Say(Text_Id::Setup_Dialog_Slot_Name_Label)), 0,
+                       wxALIGN_CENTER_VERTICAL | wxRIGHT, Gap);
+    m_tc_slot_name = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, Slot_Name_Size);
     // The rule in full where the name is typed; the field shows when a name breaks it.
     m_tc_slot_name->SetToolTip(Say(Text_Id::Setup_Slot_Name, {std::to_string(STATION_NAME_MAX_CHARS)}));
-    slot_controls->Add(m_tc_slot_name, 0, wxEXPAND | wxBOTTOM, Gap);
-    m_btn_remove = new wxButton(slots, wxID_ANY, Say(Text_Id::Setup_Dialog_Remove));
-    m_btn_up = new wxButton(slots, wxID_ANY, Say(Text_Id::Setup_Dialog_Up));
-    m_btn_down = new wxButton(slots, wxID_ANY, Say(Text_Id::Setup_Dialog_Down));
+    slot_controls->Add(m_tc_slot_name, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, Gap);
+    m_btn_remove = new wxButton(this, wxID_ANY, Say(Text_Id::Setup_Dialog_Remove));
+    m_btn_up = new wxButton(this, wxID_ANY, Say(Text_Id::Setup_Dialog_Up));
+    m_btn_down = new wxButton(this, wxID_ANY, Say(Text_Id::Setup_Dialog_Down));
     for (wxButton* button : {m_btn_remove, m_btn_up, m_btn_down})
-        slot_controls->Add(button, 0, wxEXPAND | wxBOTTOM, Gap);
-    slots_box->Add(slot_controls, 0, wxTOP | wxRIGHT | wxBOTTOM, Gap);
-    rows->Add(slots_box, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, Gap);
+        slot_controls->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, Gap);
+    slots_part->Add(slot_controls, 0, wxLEFT | wxRIGHT | wxBOTTOM, Gap);
+    rows->Add(slots_part, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, Gap);
 
-    auto* record_grid = new wxFlexGridSizer(3, Gap, Gap);
-    record_grid->AddGrowableCol(1);
-    record_grid->Add(new wxStaticText(this, wxID_ANY, Say(Text_Id::Setup_Dialog_Record)), 0, wxALIGN_CENTER_VERTICAL);
-    m_tc_record = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(setup.record), wxDefaultPosition, Text_Field_Size);
-    record_grid->Add(m_tc_record, 0, wxEXPAND | wxALIGN_CENTER_VERTICAL);
-    m_btn_record = new wxButton(this, wxID_ANY, Say(Text_Id::Setup_Dialog_Choose));
-    record_grid->Add(m_btn_record, 0, wxALIGN_CENTER_VERTICAL);
-    rows->Add(record_grid, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, Gap);
-
-    auto* alarm_row = new wxBoxSizer(wxHORIZONTAL);
-    alarm_row->Add(new wxStaticText(this, wxID_ANY, Say(Text_Id::Setup_Dialog_Socket_Alarm)), 0,
-                   wxALIGN_CENTER_VERTICAL | wxRIGHT, Gap);
+    // The socket alarm at the left of the last row, the dialog's buttons at its right.
+    auto* last_row = new wxBoxSizer(wxHORIZONTAL);
+    last_row->Add(new wxStaticText(this, wxID_ANY, Say(Text_Id::Setup_Dialog_Socket_Alarm)), 0,
+                  wxALIGN_CENTER_VERTICAL | wxRIGHT, Gap);
     m_sc_alarm = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0,
                                 SOCKET_ALARM_MAX_FAILURES, setup.socket_alarm);
-    alarm_row->Add(m_sc_alarm, 0, wxALIGN_CENTER_VERTICAL);
-    rows->Add(alarm_row, 0, wxLEFT | wxRIGHT | wxBOTTOM, Gap);
-
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    last_row->Add(m_sc_alarm, 0, wxALIGN_CENTER_VERTICAL);
+    last_row->AddStretchSpacer(1);
     m_btn_save = new wxButton(this, wxID_ANY, Say(Text_Id::Setup_Dialog_Save));
     m_btn_cancel = new wxButton(this, wxID_CANCEL, Say(Text_Id::Button_Cancel));
-    buttons->Add(m_btn_save, 0, wxRIGHT, Gap);
-    buttons->Add(m_btn_cancel, 0);
-    rows->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, Gap);
+    last_row->Add(m_btn_save, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, Gap);
+    last_row->Add(m_btn_cancel, 0, wxALIGN_CENTER_VERTICAL);
+    rows->Add(last_row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, Gap);
     SetSizer(rows);
 
     m_btn_from_window->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -239,12 +243,25 @@ try
         m_lc_ports->SetColumnWidth(static_cast<int>(i), scale.Scaled(Port_Column_Widths[i]));
     for (size_t i = 0; i < std::size(Slot_Column_Widths); ++i)
         m_lc_slots->SetColumnWidth(static_cast<int>(i), scale.Scaled(Slot_Column_Widths[i]));
-    // From the least size of the scale, whichever scale came before.
-    SetMinSize(wxDefaultSize);
-    GetSizer()->SetSizeHints(this);
-    Layout();
+    Size_To_Least();
+    // Again once the toolkit has measured the controls' fonts anew: fonts that changed with the
+    // screen are measured at their new size only then.
+    CallAfter([this] { Size_To_Least(); });
 }
 P8_INTERNAL_FAILURE
+
+void Setup_Dialog::Size_To_Least()
+{
+    // The least size at this scale, whichever scale came before. Not Fit(): it holds a window
+    // to the screen, and cut controls are worse than a dialog that reaches past its edge.
+    const wxSize least = GetSizer()->GetMinSize();
+    // GTK holds a window as large as its controls stand: at the corner, at their least, first.
+    for (wxWindow* child : GetChildren())
+        if (!child->IsTopLevel())
+            child->SetSize(wxRect(wxPoint(0, 0), child->GetEffectiveMinSize()));
+    SetSize(ClientToWindowSize(least));
+    Layout();
+}
 
 Production_Setup Setup_Dialog::Edited() const
 try

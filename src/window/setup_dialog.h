@@ -96,6 +96,7 @@ public:
 private:
     wxString Say(Text_Id text, std::initializer_list<std::string> parts = {}) const;
     void Show_Error(const std::string& text);
+    void Size_To_Least();
     void Show_Config();
     void Show_Slots();
     void Update_Controls();
