@@ -92,7 +92,6 @@ try
     top_grid->Add(m_btn_record, 0, wxALIGN_CENTER_VERTICAL);
     rows->Add(top_grid, 0, wxEXPAND | wxALL, Gap);
 
-    // The job: one of three, and verify for the two that write a configuration.
     // Each part under a heading of its own. Not group boxes: GTK sizes a group box from where
     // its controls stand, so one laid out at a larger scale would not shrink back.
     const auto heading = [this, rows](Text_Id text) {
@@ -100,6 +99,7 @@ try
         label->SetFont(label->GetFont().Bold());
         rows->Add(label, 0, wxLEFT | wxRIGHT | wxBOTTOM, Gap);
     };
+    // The job: one of three, and verify for the two that write a configuration.
     heading(Text_Id::Setup_Dialog_Job);
     auto* job_part = new wxBoxSizer(wxVERTICAL);
     auto* job_grid = new wxFlexGridSizer(3, Gap, Gap);
@@ -114,14 +114,17 @@ try
     m_btn_profile = new wxButton(this, wxID_ANY, Say(Text_Id::Setup_Dialog_Choose));
     m_rb_firmware = new wxRadioButton(this, wxID_ANY, Say(Text_Id::Setup_Dialog_Firmware));
     m_ch_image = new wxChoice(this, wxID_ANY);
-    for (const std::string& name : Firmware_Variant_Names())
-        m_ch_image->Append(wxString::FromUTF8(name));
     const std::vector<std::string> images = Firmware_Variant_Names();
+    for (const std::string& name : images)
+        m_ch_image->Append(wxString::FromUTF8(name));
     const auto image = std::find(images.begin(), images.end(), setup.job.variant);
     m_ch_image->SetSelection(image == images.end() ? 0 : static_cast<int>(image - images.begin()));
+    // The middle column takes the width; in a grid, wxEXPAND with a vertical alignment grows
+    // an item across only.
     for (wxWindow* control : std::initializer_list<wxWindow*>{m_rb_config, m_st_config, m_btn_from_window, m_rb_profile,
                                                               m_tc_profile, m_btn_profile, m_rb_firmware, m_ch_image})
-        job_grid->Add(control, 0, wxALIGN_CENTER_VERTICAL | (control == m_st_config || control == m_tc_profile ? wxEXPAND : 0));
+        job_grid->Add(control, 0,
+                      wxALIGN_CENTER_VERTICAL | (control == m_st_config || control == m_tc_profile ? wxEXPAND : 0));
     job_grid->AddSpacer(0);
     job_part->Add(job_grid, 0, wxEXPAND | wxALL, Gap);
     m_cb_verify = new wxCheckBox(this, wxID_ANY, Say(Text_Id::Setup_Dialog_Verify));
@@ -301,10 +304,16 @@ try
 {
     std::string place;
     std::string error;
-    // No configuration is no value the file could hold: the job's configuration is missing.
+    // No configuration, or no profile, is nothing the file could hold: it is missing. (A
+    // profile job without its file would be written as the configuration inline.)
     if (m_rb_config->GetValue() && !m_config)
     {
         place = "job.config";
+        error = ::Say(m_language, Text_Id::Setup_Missing);
+    }
+    else if (m_rb_profile->GetValue() && m_tc_profile->GetValue().empty())
+    {
+        place = "job.profile";
         error = ::Say(m_language, Text_Id::Setup_Missing);
     }
     else if (Check_Setup(Edited(), file_name, &place, &error, m_language))

@@ -270,6 +270,8 @@ TEST_F(Setup_Dialog_Test, ABadEntryIsNamedInOneBoxAndNothingIsSaved)
          "The setup was not saved: name: must be one line of text, not empty"},
         {"no record", [](Setup_Dialog& d) { d.m_tc_record->SetValue(""); },
          "The setup was not saved: record: must be one line of text, not empty"},
+        {"no profile chosen", [](Setup_Dialog& d) { d.m_rb_profile->SetValue(true); },
+         "The setup was not saved: job.profile: missing"},
         {"a profile that is not there",
          [](Setup_Dialog& d) {
              d.m_rb_profile->SetValue(true);
