@@ -571,7 +571,7 @@ P8_INTERNAL_FAILURE
 void Production_Frame::Update_Buttons()
 try
 {
-    m_btn_open->Enable(!m_running);
+    m_btn_open->Enable(Setup_Changes_Allowed());
     m_btn_new_setup->Enable(Setup_Changes_Allowed());
     m_btn_edit_setup->Enable(Setup_Changes_Allowed() && m_setup != nullptr);
     m_btn_start->Enable(!m_running && m_setup != nullptr);
