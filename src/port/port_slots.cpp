@@ -25,6 +25,11 @@ std::string Id_After(const std::string& upper_id, const std::string& key)
 }
 } // namespace
 
+std::string Socket_Port(const Port_Description& port)
+{
+    return port.slots.empty() ? port.name : port.slots.front();
+}
+
 Port_Description Describe_Record(const Setupapi_Record& record)
 {
     Port_Description description;

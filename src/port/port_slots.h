@@ -30,6 +30,11 @@ struct Port_Description
 // by that open.
 std::vector<Port_Description> Available_Ports();
 
+// What a production setup names a port by: its first slot (POSIX: the by-path link, which names
+// the USB socket; Windows: its location path), so that a station reaches the module in that
+// socket whatever device or COM number the system hands it; its name when it has no slot.
+std::string Socket_Port(const Port_Description& port);
+
 // The device a port or slot leads to (as Port_Device gives it) described: its USB ids,
 // product and serial number where the system knows them (POSIX: sysfs; Windows: SetupAPI).
 // Nothing is opened.

@@ -162,18 +162,6 @@ bool Is_One_Line(const std::string& text)
     return true;
 }
 
-// A station's name stands in a column and on a label: printable ASCII, no blank at either end
-// (which no one sees).
-bool Is_Station_Name(const std::string& name)
-{
-    if (name.empty() || name.size() > STATION_NAME_MAX_CHARS || name.front() == ' ' || name.back() == ' ')
-        return false;
-    for (const char c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
-            return false;
-    return true;
-}
-
 enum class Kind
 {
     Text,
@@ -190,7 +178,13 @@ public:
     Setup_Reader(const std::string& path, Language_Id language) : m_path(path), m_language(language) {}
 
     bool Read(Production_Setup* setup);
+    // The checks of Read on a setup's text as the file would hold it.
+    bool Read_Text(const std::string& text, Production_Setup* setup);
     const std::string& Error() const { return m_error; }
+    // Of the last refusal: the key's place ("slots[2].port"; empty for the file as a whole) and
+    // what is wrong there.
+    const std::string& Place() const { return m_place; }
+    const std::string& What() const { return m_what; }
 
 private:
     std::string Say(Text_Id id, std::initializer_list<std::string> parts = {}) const
@@ -201,12 +195,16 @@ private:
     bool Refuse(const std::string& what)
     {
         m_error = Say(Text_Id::Setup_Not_Valid, {m_path, what});
+        m_place.clear();
+        m_what = what;
         return false;
     }
     // The value at `place` is wrong.
     bool Refuse(const std::string& place, const std::string& what)
     {
         m_error = Say(Text_Id::Setup_Key_Not_Valid, {m_path, place, what});
+        m_place = place;
+        m_what = what;
         return false;
     }
     bool Only_Keys(const Json& object, const std::string& place, const std::vector<std::string>& keys);
@@ -220,6 +218,8 @@ private:
     const std::string m_path;
     const Language_Id m_language;
     std::string m_error;
+    std::string m_place;
+    std::string m_what;
 };
 
 bool Setup_Reader::Only_Keys(const Json& object, const std::string& place, const std::vector<std::string>& keys)
@@ -285,6 +285,11 @@ bool Setup_Reader::Read(Production_Setup* setup)
     case Small_File::Too_Large:
         return Refuse(Say(Text_Id::Setup_Larger_Than, {std::to_string(PROFILE_MAX_BYTES)}));
     }
+    return Read_Text(text, setup);
+}
+
+bool Setup_Reader::Read_Text(const std::string& text, Production_Setup* setup)
+{
     if (!Is_Utf8(text))
         return Refuse(Say(Text_Id::Setup_Not_Utf8));
     Key_Twice twice;
@@ -464,6 +469,30 @@ bool Setup_Reader::Read_Slots(const Json& list, Production_Setup* setup)
     return true;
 }
 } // namespace
+
+bool Is_Station_Name(const std::string& name)
+{
+    if (name.empty() || name.size() > STATION_NAME_MAX_CHARS || name.front() == ' ' || name.back() == ' ')
+        return false;
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+            return false;
+    return true;
+}
+
+bool Check_Setup(const Production_Setup& setup, const std::string& path, std::string* place, std::string* error,
+                 Language_Id language)
+{
+    // The text Write_Setup would write, read as Read_Setup reads the file: what passes here
+    // reads back, and a refusal names the key as it would then.
+    Setup_Reader reader(path, language);
+    Production_Setup read;
+    if (reader.Read_Text(Setup_Text(setup), &read))
+        return true;
+    *place = reader.Place();
+    *error = reader.What();
+    return false;
+}
 
 bool Read_Setup(const std::string& path, Production_Setup* setup, std::string* error, Language_Id language)
 {

@@ -48,6 +48,17 @@ struct Production_Setup
 // slots from 0) and what is wrong; *setup is then unchanged.
 bool Read_Setup(const std::string& path, Production_Setup* setup, std::string* error, Language_Id language);
 
+// The checks Read_Setup makes, on a setup held in memory (one being edited) as though Write_Setup
+// had written it at `path`, from whose folder a relative profile is found: true when the file
+// would read back. False with *place, the key as Read_Setup names it ("slots[2].port"; empty
+// when the whole is wrong), and *error, what is wrong there.
+bool Check_Setup(const Production_Setup& setup, const std::string& path, std::string* place, std::string* error,
+                 Language_Id language);
+
+// A slot's short name stands in a column and on a label: 1 to STATION_NAME_MAX_CHARS printable
+// ASCII characters, no blank at either end (which no one sees).
+bool Is_Station_Name(const std::string& name);
+
 // The file's text: the keys in the order above, pretty-printed with a key a line and two blanks
 // an indent, a line feed at the end. The job's configuration goes inline unless profile_path
 // names its file.

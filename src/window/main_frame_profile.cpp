@@ -4,6 +4,7 @@
 // the production window opened. Nothing here talks to the module.
 #include "window/main_frame.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -271,7 +272,21 @@ void Main_Frame::File_Menu_Production(wxCommandEvent&)
 try
 {
     if (!m_production)
+    {
         m_production = new Production_Frame(this, m_language->Id());
+        // A setup's job may write what the fields hold, as Write Configs would send it: only a
+        // configuration that passes the checks a profile passes.
+        m_production->m_window_config = [this]() -> std::optional<Profile> {
+            Config_Parameters parameters;
+            if (Read_Config_Controls(*this, parameters) != 0)
+                return std::nullopt;
+            const Profile profile = Profile_Of_Parameters(parameters);
+            std::string reason;
+            if (Check_Config(profile, &reason, m_language->Id()) != 0)
+                return std::nullopt;
+            return profile;
+        };
+    }
     m_production->Show();
     m_production->Raise();
 }

@@ -16,6 +16,7 @@
 #include "stations/job_digest.h"
 #include "window/file_names.h"
 #include "window/layout_scale.h"
+#include "window/setup_dialog.h"
 
 namespace
 {
@@ -221,7 +222,9 @@ try
     m_btn_stop = new wxButton(m_panel, wxID_ANY, Say(Text_Id::Production_Stop_Now));
     m_btn_stop->SetMinSize(m_btn_stop->GetBestSize());
     m_btn_stop->SetLabel(Say(Text_Id::Production_Stop));
-    for (wxButton* button : {m_btn_open, m_btn_start, m_btn_stop})
+    m_btn_new_setup = new wxButton(m_panel, wxID_ANY, Say(Text_Id::Production_New_Setup));
+    m_btn_edit_setup = new wxButton(m_panel, wxID_ANY, Say(Text_Id::Production_Edit_Setup));
+    for (wxButton* button : {m_btn_open, m_btn_new_setup, m_btn_edit_setup, m_btn_start, m_btn_stop})
         buttons->Add(button, 0, wxRIGHT, gap);
     panel_sizer->Add(buttons, 0, wxALL, gap);
 
@@ -269,6 +272,8 @@ try
     SetSize(scale.Scaled(Frame_Size));
 
     m_btn_open->Bind(wxEVT_BUTTON, &Production_Frame::On_Open_Button, this);
+    m_btn_new_setup->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { New_Setup(); });
+    m_btn_edit_setup->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Edit_Setup(); });
     m_btn_start->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Start_Run(); });
     m_btn_stop->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Stop_Run(); });
     Bind(wxEVT_CLOSE_WINDOW, &Production_Frame::On_Close, this);
@@ -566,7 +571,9 @@ P8_INTERNAL_FAILURE
 void Production_Frame::Update_Buttons()
 try
 {
-    m_btn_open->Enable(!m_running);
+    m_btn_open->Enable(Setup_Changes_Allowed());
+    m_btn_new_setup->Enable(Setup_Changes_Allowed());
+    m_btn_edit_setup->Enable(Setup_Changes_Allowed() && m_setup != nullptr);
     m_btn_start->Enable(!m_running && m_setup != nullptr);
     m_btn_stop->Enable(m_running && m_stops.load() < 2);
     const bool stopping = m_running && m_stops.load() >= 1;
@@ -766,3 +773,31 @@ try
     event.Skip();
 }
 P8_INTERNAL_FAILURE
+
+bool Production_Frame::New_Setup()
+try
+{
+    return Setup_In_Dialog(Production_Setup(), std::string());
+}
+P8_INTERNAL_FAILURE
+
+bool Production_Frame::Edit_Setup()
+try
+{
+    return m_setup && Setup_In_Dialog(*m_setup, m_setup_file);
+}
+P8_INTERNAL_FAILURE
+
+bool Production_Frame::Setup_In_Dialog(const Production_Setup& setup, const std::string& setup_file)
+{
+    // The buttons are off while a change is not allowed; a call that comes all the same changes
+    // nothing.
+    if (!Setup_Changes_Allowed())
+        return false;
+    Setup_Dialog dialog(this, m_language, setup, setup_file,
+                        m_window_config ? m_window_config() : std::optional<Profile>());
+    if (dialog.ShowModal() != wxID_OK || dialog.Saved_File().empty())
+        return false;
+    // The saved file, read and checked as any setup opened: what the window shows is the file.
+    return Open_Setup(dialog.Saved_File());
+}

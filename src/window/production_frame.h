@@ -15,7 +15,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +72,17 @@ public:
     void Stop_Run();
     bool Running() const { return m_running; }
 
+    // Whether the setup may be changed now (a new one made, the open one edited): never while a
+    // run goes on, which reads the setup until it ends. The one gate of every setup change.
+    bool Setup_Changes_Allowed() const { return !m_running; }
+    // The setup dialog, on a new setup or on a copy of the open one; once it has saved the
+    // setup, the window opens the saved file. False when nothing was saved or it did not open.
+    bool New_Setup();
+    bool Edit_Setup();
+    // The main window's configuration, when its fields hold one that passes its checks: what a
+    // setup's job may write. Set by the window that opens this one.
+    std::function<std::optional<Profile>()> m_window_config;
+
     struct Tile
     {
         wxPanel* panel = nullptr;
@@ -113,6 +126,8 @@ public:
 
     wxPanel* m_panel = nullptr;
     wxButton* m_btn_open = nullptr;
+    wxButton* m_btn_new_setup = nullptr;
+    wxButton* m_btn_edit_setup = nullptr;
     wxButton* m_btn_start = nullptr;
     wxButton* m_btn_stop = nullptr;
     wxStaticText* m_st_setup = nullptr;
@@ -153,5 +168,6 @@ private:
     // the stations only queue events, never wait for it).
     void Stop_At_Once_And_Join();
     void On_Open_Button(wxCommandEvent& event);
+    bool Setup_In_Dialog(const Production_Setup& setup, const std::string& setup_file);
     void On_Close(wxCloseEvent& event);
 };

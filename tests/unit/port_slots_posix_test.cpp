@@ -149,6 +149,13 @@ TEST_F(Port_Slots_Posix, EveryPortIsDescribedWithTheSlotsThatLeadToIt)
     EXPECT_EQ(ports.back().device, (root / "dev/ttyS0").string());
     EXPECT_EQ(ports.back().vendor_id, "");
     EXPECT_TRUE(ports.back().slots.empty());
+
+    // A setup names each port by its socket: the by-path link, also where a by-id link leads
+    // to the device as well; the name where there is no socket to name.
+    const char* const socket_of[] = {"2:1.0", "3:1.0-port0", "4:1.0-port0", "5:1.0-port0", "6:1.0-port0"};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(Socket_Port(ports[i]), By_Path(std::string("pci-0000:00:14.0-usb-0:") + socket_of[i])) << i;
+    EXPECT_EQ(Socket_Port(ports.back()), "COM32");
 }
 
 // Two units swap sockets: their COM names stay with the units, the slots with the sockets.

@@ -333,6 +333,74 @@ TEST_F(Setup_Test, RelativePathsAreFoundFromTheSetupsFolder)
     EXPECT_EQ(setup.record_file, dir + "/records/all.jsonl");
 }
 
+// A setup held in memory (as a dialog edits it) is checked as its file would be read: the same
+// place and words, a relative profile found from the folder of the file it would be.
+TEST_F(Setup_Test, ASetupInMemoryIsCheckedAsItsFileWouldBeRead)
+{
+    fs::create_directories(folder / "line2");
+    Profile profile;
+    profile.delay_a = 111;
+    Write(folder / "line2" / "relay-111.json", Profile_Text(profile));
+    Write(folder / "line2" / "setup.json", Valid().dump());
+    Production_Setup good;
+    std::string error;
+    ASSERT_TRUE(Read_Setup(dir + "/line2/setup.json", &good, &error, Language_Id::English)) << error;
+    std::string place = "unchanged";
+    EXPECT_TRUE(Check_Setup(good, dir + "/line2/setup.json", &place, &error, Language_Id::English));
+    EXPECT_EQ(place, "unchanged");
+
+    const struct
+    {
+        const char* name;
+        std::function<void(Production_Setup&)> change;
+        const char* place;
+        const char* what;
+    } cases[] = {
+        {"a slot's name too long", [](Production_Setup& s) { s.slots[0].name = "ABCDEFGHI"; }, "slots[0].name",
+         "must be 1 to 8 printable ASCII characters (letters, digits, marks; no blank at either end)"},
+        {"two slots on one port", [](Production_Setup& s) { s.slots[1].port = "COM7"; }, "slots[1].port",
+         "the same port as slots[0].port"},
+        {"no slot", [](Production_Setup& s) { s.slots.clear(); }, "slots", "must hold 1 to 16 slots"},
+        {"a name of two lines", [](Production_Setup& s) { s.name = "Line 2\nLine 3"; }, "name",
+         "must be one line of text, not empty"},
+        {"an alarm out of range", [](Production_Setup& s) { s.socket_alarm = SOCKET_ALARM_MAX_FAILURES + 1; },
+         "socket_alarm", "must be 0 to 100"},
+        {"an image that is none",
+         [](Production_Setup& s) {
+             s.job = *Firmware_Job("quick");
+             s.job.variant = "slow";
+         },
+         "job.image", "must be one of "},
+    };
+    for (const auto& c : cases)
+    {
+        Production_Setup setup = good;
+        c.change(setup);
+        EXPECT_FALSE(Check_Setup(setup, dir + "/line2/setup.json", &place, &error, Language_Id::English)) << c.name;
+        EXPECT_EQ(place, c.place) << c.name;
+        EXPECT_EQ(error.rfind(c.what, 0), 0u) << c.name << ": " << error;
+    }
+
+    // A profile named from the setup's folder: there where the setup would be, not elsewhere.
+    Production_Setup named = good;
+    named.profile_path = "relay-111.json";
+    EXPECT_TRUE(Check_Setup(named, dir + "/line2/setup.json", &place, &error, Language_Id::English)) << error;
+    EXPECT_FALSE(Check_Setup(named, dir + "/setup.json", &place, &error, Language_Id::English));
+    EXPECT_EQ(place, "job.profile");
+    EXPECT_NE(error.find(dir + "/relay-111.json"), std::string::npos) << error;
+}
+
+// A slot's short name, the one rule the file's reader and the window share.
+TEST(Station_Name, IsOneToEightPrintableAsciiWithNoBlankAtAnEnd)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"A1", true},   {"ABCDEFGH", true}, {"A B", true},  {"~!", true},       {"", false},
+        {"ABCDEFGHI", false}, {" A", false}, {"A ", false}, {"A\t", false}, {"\xE7\x94\xB2", false},
+    };
+    for (const auto& [name, is] : cases)
+        EXPECT_EQ(Is_Station_Name(name), is) << name;
+}
+
 // What is written reads back the same, for each kind of job, and is the text an operator
 // reads and diffs: the keys in their order, a key a line.
 TEST_F(Setup_Test, AWrittenSetupReadsBackTheSame)
