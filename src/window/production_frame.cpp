@@ -55,14 +55,15 @@ bool Set_Text(wxStaticText* label, const wxString& text, bool tip = false)
 
 // The size `label` needs for the largest of `texts`: as its font measures them and as the
 // toolkit lays them out, whichever is larger (a larger font is laid out as such only once the
-// label shows; a Chinese text's fallback font stands a pixel higher than it measures).
+// label shows; a Chinese text's fallback font stands a pixel higher than it measures, and a line
+// that mixes it with Latin figures a pixel higher again: "写入中 100 %").
 wxSize Largest(wxStaticText* label, std::initializer_list<wxString> texts)
 {
     const wxString shown = label->GetLabelText();
     wxSize largest;
     for (const wxString& text : texts)
     {
-        largest.IncTo(label->GetTextExtent(text) + wxSize(1, 0));
+        largest.IncTo(label->GetTextExtent(text) + wxSize(1, 1));
         label->SetLabelText(text);
         label->InvalidateBestSize();
         largest.IncTo(label->GetBestSize());
@@ -249,6 +250,7 @@ try
     {
         auto* label = new wxStaticText(m_panel, wxID_ANY, wxEmptyString);
         Hold_Widest(label, {figure.widest});
+        m_figures_widest.emplace_back(label, figure.widest);
         totals->Add(label, 0, wxRIGHT, scale.Scaled(Figure_Gap));
         *figure.label = label;
     }
@@ -272,6 +274,7 @@ try
     m_btn_start->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Start_Run(); });
     m_btn_stop->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Stop_Run(); });
     Bind(wxEVT_CLOSE_WINDOW, &Production_Frame::On_Close, this);
+    Bind(wxEVT_DPI_CHANGED, &Production_Frame::On_DPI_Changed, this);
 
     Set_Text(m_st_setup, Say(Text_Id::Production_No_Setup), true);
     Show_Header();
@@ -651,6 +654,49 @@ try
         return;
     m_tiles[index].told.alarm_pending = false;
     Show_Tile(index);
+}
+P8_INTERNAL_FAILURE
+
+void Production_Frame::Apply_Scale()
+try
+{
+    const Layout_Scale scale = Layout_Scale::For(this);
+    const int least = scale.Scaled(Least_Ellipsized_Width);
+    m_btn_stop->SetMinSize(wxDefaultSize);
+    const wxString stop_label = m_btn_stop->GetLabel();
+    m_btn_stop->SetLabel(Say(Text_Id::Production_Stop_Now));
+    m_btn_stop->InvalidateBestSize();
+    m_btn_stop->SetMinSize(m_btn_stop->GetBestSize());
+    m_btn_stop->SetLabel(stop_label);
+    for (wxButton* button : {m_btn_open, m_btn_start})
+        button->InvalidateBestSize();
+    for (const auto& [label, widest] : m_figures_widest)
+        Hold_Widest(label, {widest});
+    Hold_Line(m_st_setup, least);
+    Hold_Line(m_st_status, least);
+    m_grid->SetHGap(scale.Scaled(Tile_Gap));
+    m_grid->SetVGap(scale.Scaled(Tile_Gap));
+
+    std::vector<Tile::Told> told;
+    for (const Tile& tile : m_tiles)
+        told.push_back(tile.told);
+    // The least size the tiles need is taken anew: a smaller scale may need less.
+    SetMinSize(wxDefaultSize);
+    Build_Tiles();
+    for (size_t i = 0; i < told.size() && i < m_tiles.size(); ++i)
+        m_tiles[i].told = told[i];
+    Show_Run();
+    Layout();
+}
+P8_INTERNAL_FAILURE
+
+void Production_Frame::On_DPI_Changed(wxDPIChangedEvent& event)
+try
+{
+    // wxWidgets gives the window the fonts and the size of the new screen after this handler;
+    // the layout follows them after that.
+    CallAfter([this] { Apply_Scale(); });
+    event.Skip();
 }
 P8_INTERNAL_FAILURE
 

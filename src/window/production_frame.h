@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <wx/colour.h>
@@ -32,6 +33,7 @@
 class wxButton;
 class wxCloseEvent;
 class wxCommandEvent;
+class wxDPIChangedEvent;
 class wxGridSizer;
 class wxPanel;
 class wxStaticText;
@@ -97,6 +99,10 @@ public:
     void Show_Run();
     // Takes the socket alarm of tile `index` away (its button).
     void Acknowledge_Alarm(size_t index);
+    // Lays the window out anew for its scale and fonts of now (a screen of another DPI): the
+    // header's figures and buttons held at their widest again, the tiles built again with what
+    // the run has told them kept.
+    void Apply_Scale();
 
     // --- what the run tells, on the window's thread (production_frame.cpp queues it)
     void On_Module_Done(size_t index, const Module_Outcome& outcome, const std::string& unwritten);
@@ -125,6 +131,8 @@ public:
     wxStaticText* m_st_status = nullptr;
     wxGridSizer* m_grid = nullptr;
     std::vector<Tile> m_tiles;
+    // The header's figures with the widest text each may show, held again at a new scale.
+    std::vector<std::pair<wxStaticText*, wxString>> m_figures_widest;
 
     // Stops so far, read by every station; declared before the run, which keeps its address.
     std::atomic<int> m_stops{0};
@@ -154,4 +162,5 @@ private:
     void Stop_At_Once_And_Join();
     void On_Open_Button(wxCommandEvent& event);
     void On_Close(wxCloseEvent& event);
+    void On_DPI_Changed(wxDPIChangedEvent& event);
 };
