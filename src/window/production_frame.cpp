@@ -461,18 +461,29 @@ try
     Tile_Look look = Tile_Look::Idle;
     int modules = 0;
     int failed = 0;
+    Tile::Shown now;
+    now.told = tile.told;
     if (station)
     {
-        modules = station->Modules();
-        failed = station->Failed();
-        switch (station->Current_State())
+        now.state = static_cast<int>(station->Current_State());
+        now.percent = station->Percent();
+        now.modules = station->Modules();
+        now.failed = station->Failed();
+    }
+    if (tile.shown && *tile.shown == now)
+        return;
+    if (station)
+    {
+        modules = now.modules;
+        failed = now.failed;
+        switch (static_cast<Station::State>(now.state))
         {
         case Station::State::Waiting:
             state = Say(Text_Id::Production_Waiting);
             look = Tile_Look::Waiting;
             break;
         case Station::State::Working:
-            state = Say(Text_Id::Production_Writing, {std::to_string(station->Percent())});
+            state = Say(Text_Id::Production_Writing, {std::to_string(now.percent)});
             look = Tile_Look::Working;
             break;
         case Station::State::Verifying:
@@ -522,6 +533,7 @@ try
     }
     if (changed)
         tile.panel->Layout();
+    tile.shown = std::move(now);
 }
 P8_INTERNAL_FAILURE
 
@@ -552,7 +564,13 @@ try
     changed |= Set_Text(m_st_yield, Say(Text_Id::Production_Yield, {Utf8(Yield_Text(ok, failed))}));
     changed |= Set_Text(m_st_an_hour, Say(Text_Id::Production_An_Hour, {Utf8(an_hour)}));
     changed |= Set_Text(m_st_time, Say(Text_Id::Production_Time, {Utf8(Duration_Text(elapsed))}));
-    if (changed)
+    // The figures are held at their widest: a new figure needs a new layout only where one has
+    // outgrown that (the time after 999 hours). A layout of sixteen tiles every second would be
+    // most of what the window does while the stations wait.
+    bool outgrown = false;
+    for (size_t i = 0; changed && i < m_figures_widest.size(); ++i)
+        outgrown |= m_figures_widest[i].first->GetBestSize().x > m_figures_widest[i].first->GetMinSize().x;
+    if (outgrown)
         m_panel->Layout();
 }
 P8_INTERNAL_FAILURE

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -92,7 +93,30 @@ public:
             int stopped = 0;    // modules the second stop cut short: neither ok nor failed
             bool alarm_pending = false;
             int alarm_failures = 0;
+            bool operator==(const Told& other) const
+            {
+                return last_ok == other.last_ok && last_message == other.last_message && device == other.device &&
+                       stopped == other.stopped && alarm_pending == other.alarm_pending &&
+                       alarm_failures == other.alarm_failures;
+            }
         } told;
+        // What the tile shows now, to draw it only when that changes: sixteen tiles asked for
+        // their texts at every tick cost the window's thread more than anything else while the
+        // stations wait.
+        struct Shown
+        {
+            int state = -1; // Station::State, or -1 without a station
+            int percent = 0;
+            int modules = 0;
+            int failed = 0;
+            Told told;
+            bool operator==(const Shown& other) const
+            {
+                return state == other.state && percent == other.percent && modules == other.modules &&
+                       failed == other.failed && told == other.told;
+            }
+        };
+        std::optional<Shown> shown; // none until first drawn
     };
 
     // The figures of the run as shown in the header, and the tiles, from the stations now.
