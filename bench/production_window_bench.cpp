@@ -3,8 +3,8 @@
 //
 //   (a) the time of a module (the record's seconds) with one slot and with sixteen, each slot's
 //       module swapped out as soon as its station has counted it, as an operator takes it away;
-//   (b) the process's CPU while sixteen slots wait for modules that are not there, in % of a core
-//       (the simulators gone: what is left is the window and its stations);
+//   (b) the CPU while sixteen slots wait for modules that are not there, in % of a core: the
+//       window's thread, and the whole process (the simulators gone: the window and its stations);
 //   (c) how long the window's event loop takes to answer while sixteen slots work: a thread posts
 //       a call to the window's thread every 20 ms, stamped, and the call notes its delay.
 //
@@ -69,6 +69,15 @@ double Process_Cpu_Seconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// The CPU seconds of the calling thread: the window's own, without its stations'.
+double Thread_Cpu_Seconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
@@ -185,8 +194,14 @@ public:
                 const auto posted = Clock::now();
                 m_window.CallAfter([this, posted] {
                     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - posted).count();
+                    // What the window's thread itself used since the call before: a delay much
+                    // longer than that was the machine's, waiting for a core.
+                    const double cpu = Thread_Cpu_Seconds();
+                    const double used = m_last_cpu < 0 ? 0 : (cpu - m_last_cpu) * 1000;
+                    m_last_cpu = cpu;
                     std::lock_guard<std::mutex> lock(m_mutex);
                     m_delays.push_back(ms);
+                    m_used.push_back(used);
                 });
                 std::this_thread::sleep_for(20ms);
             }
@@ -204,12 +219,20 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_delays;
     }
+    // The window thread's CPU milliseconds between each call and the one before.
+    std::vector<double> Used()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_used;
+    }
 
 private:
     wxEvtHandler& m_window;
     std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
     std::vector<double> m_delays;
+    std::vector<double> m_used;
+    double m_last_cpu = -1; // the window's thread's only
     std::thread m_thread;
 };
 
@@ -217,6 +240,7 @@ struct Work_Result
 {
     std::map<std::string, std::vector<double>> seconds; // the record's, per slot
     std::vector<double> delays;                           // the event loop's answers, ms
+    std::vector<double> used;                             // the window thread's CPU before each, ms
     double wall_seconds = 0;
     double cpu_seconds = 0;
 };
@@ -256,6 +280,7 @@ Work_Result Work(const std::string& dir, int slots, int modules)
     });
     probe.Stop();
     result.delays = probe.Delays();
+    result.used = probe.Used();
     result.wall_seconds = std::chrono::duration<double>(Clock::now() - started).count();
     result.cpu_seconds = Process_Cpu_Seconds() - cpu_before;
     production->Stop_Run();
@@ -275,28 +300,37 @@ Work_Result Work(const std::string& dir, int slots, int modules)
     return result;
 }
 
-// The process's CPU while `slots` slots wait for modules that are not on their sockets, in %
-// of a core, over `seconds` after a few seconds of settling.
-double Waiting_Cpu_Percent(const std::string& dir, int slots, int seconds)
+struct Waiting_Cpu
 {
+    double process = -1; // % of a core: the window's thread, the stations' and the run's
+    double window = -1;  // % of a core: the window's thread alone
+};
+
+// The CPU while `slots` slots wait for modules that are not on their sockets, over `seconds`
+// after a few seconds of settling.
+Waiting_Cpu Waiting_Cpu_Percent(const std::string& dir, int slots, int seconds)
+{
+    Waiting_Cpu cpu;
     auto* production = new Production_Frame(nullptr, Language_Id::English);
     production->Show();
     Run_Loop(200ms);
     if (!production->Open_Setup(Write_Setup(dir, slots, "wait" + std::to_string(slots))))
-        return -1;
+        return cpu;
     production->Start_Run();
     Run_Loop(3000ms);
     const double before = Process_Cpu_Seconds();
+    const double window_before = Thread_Cpu_Seconds();
     const auto from = Clock::now();
     Run_Loop(std::chrono::seconds(seconds));
-    const double percent =
-        (Process_Cpu_Seconds() - before) / std::chrono::duration<double>(Clock::now() - from).count() * 100;
+    const double wall = std::chrono::duration<double>(Clock::now() - from).count();
+    cpu.process = (Process_Cpu_Seconds() - before) / wall * 100;
+    cpu.window = (Thread_Cpu_Seconds() - window_before) / wall * 100;
     production->Stop_Run();
     production->Stop_Run();
     Run_Loop(30s, [production] { return !production->Running(); });
     production->Destroy();
     Run_Loop(100ms);
-    return percent;
+    return cpu;
 }
 
 struct Module_Times
@@ -338,8 +372,10 @@ int main(int argc, char** argv)
         return 1;
     }
     {
-        const double idle_waiting = Waiting_Cpu_Percent(dir, 16, wait_seconds);
-        std::printf("16 slots waiting, no module: %.2f %% of a core over %d s\n", idle_waiting, wait_seconds);
+        const Waiting_Cpu waiting = Waiting_Cpu_Percent(dir, 16, wait_seconds);
+        std::printf("16 slots waiting, no module, over %d s: the window's thread %.2f %% of a core, the whole "
+                    "process (with the stations' threads) %.2f %%\n",
+                    wait_seconds, waiting.window, waiting.process);
         std::fflush(stdout);
 
         const Work_Result one = Work(dir, 1, modules);
@@ -362,6 +398,15 @@ int main(int argc, char** argv)
                     "max %.1f ms\n",
                     sixteen.delays.size(), Median(sixteen.delays), Percentile(sixteen.delays, 0.99),
                     sixteen.delays.empty() ? 0.0 : *std::max_element(sixteen.delays.begin(), sixteen.delays.end()));
+        if (!sixteen.delays.empty())
+        {
+            const size_t worst = static_cast<size_t>(
+                std::max_element(sixteen.delays.begin(), sixteen.delays.end()) - sixteen.delays.begin());
+            std::printf("  the window's thread's own CPU: %.1f ms before the slowest answer; at most %.1f ms between "
+                        "two answers, 99th percentile %.1f ms\n",
+                        sixteen.used[worst], *std::max_element(sixteen.used.begin(), sixteen.used.end()),
+                        Percentile(sixteen.used, 0.99));
+        }
     }
     wxEntryCleanup();
     std::error_code ignored;
