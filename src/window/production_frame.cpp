@@ -154,9 +154,17 @@ public:
         frame.CallAfter([&frame] { frame.On_Finishing(); });
     }
     // One drawing waits in the queue at most: a window that is busy (a box is up) finds one,
-    // not a pile.
+    // not a pile. And none while the stations show nothing new (their getters are atomics, read
+    // here on the run's thread) but for the header's clock, which moves once a second: sixteen
+    // slots waiting for modules wake the window's thread a few times a second less.
     void Tick() override
     {
+        const size_t seen = Stations_Seen();
+        const auto now = std::chrono::steady_clock::now();
+        if (seen == m_last_seen && now - m_last_queued < Clock_Tick)
+            return;
+        m_last_seen = seen;
+        m_last_queued = now;
         if (m_frame.m_tick_queued.exchange(true))
             return;
         Production_Frame& frame = m_frame;
@@ -172,6 +180,22 @@ public:
     void Progress_End() override {}
 
 private:
+    // Less than a second, so that the clock never skips one between two ticks.
+    static constexpr std::chrono::milliseconds Clock_Tick{800};
+
+    // What the tiles draw from the stations, as one number.
+    size_t Stations_Seen() const
+    {
+        size_t seen = 0;
+        if (!m_frame.m_run)
+            return seen;
+        for (const std::unique_ptr<Station>& station : m_frame.m_run->Stations())
+            for (const int part : {static_cast<int>(station->Current_State()), station->Percent(), station->Modules(),
+                                   station->Failed()})
+                seen = seen * 1000003u + static_cast<size_t>(part) + 1;
+        return seen;
+    }
+
     size_t Index_Of(const std::string& port) const
     {
         return static_cast<size_t>(std::find(m_ports.begin(), m_ports.end(), port) - m_ports.begin());
@@ -179,6 +203,9 @@ private:
 
     Production_Frame& m_frame;
     std::vector<std::string> m_ports;
+    // The run's thread's own: what the last queued drawing saw, and when.
+    size_t m_last_seen = 0;
+    std::chrono::steady_clock::time_point m_last_queued;
 };
 } // namespace
 
