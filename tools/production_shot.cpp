@@ -2,7 +2,7 @@
 // process, four modules written (done), one that fails (a module of another model), three being
 // written. Once the tiles show that, runs the shell command given with "%g" replaced by the
 // window's place on the screen (WxH+X+Y), to shoot it, and ends. tools/screenshot.sh runs it
-// under Xvfb.
+// under Xvfb, the pointer out of the window's way (over a tile a tooltip would show in the picture).
 //
 //   production-shot LANGUAGE (en or zh) COMMAND
 #include <chrono>

@@ -37,8 +37,10 @@ shoot() { # locale name [text scale]
 shoot en_US.UTF-8 english
 shoot zh_CN.UTF-8 chinese
 shoot en_US.UTF-8 english-150 1.5
-xvfb-run -a -s "-screen 0 1024x800x24 -noreset" \
-    build/production-shot en "xwd -root -silent | convert xwd:- -crop %g +repage build/screenshots/production.png"
+# The pointer in the corner, off the window: over a tile, a tooltip would be in the picture.
+xvfb-run -a -s "-screen 0 1024x800x24 -noreset" bash -c '
+    xdotool mousemove 1020 790
+    build/production-shot en "xwd -root -silent | convert xwd:- -crop %g +repage build/screenshots/production.png"'
 echo "build/screenshots/production.png"
 
 if [ -x build-windows/p8r5262-utility.exe ] || [ -f build-windows/p8r5262-utility.exe ]; then
