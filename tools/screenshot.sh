@@ -3,14 +3,16 @@
 # build/screenshots/ (english.png, chinese.png), so the layout can be seen without a desktop;
 # and in English with the desktop's text at 150 % (english-150.png). With a Windows build
 # (./test.sh --windows made build-windows/), the Windows program under Wine too:
-# windows-english.png, windows-chinese.png, and at 144 DPI windows-english-150.png.
+# windows-english.png, windows-chinese.png, and at 144 DPI windows-english-150.png. And the
+# production window with eight slots at work on eight simulators (production.png, in English;
+# about half a minute, the time of a module): four modules done, one failed, three being written.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=tools/setup/packages.sh
 source tools/setup/packages.sh
 p8_install_packages "${P8_PACKAGES[@]}" x11-apps imagemagick
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target p8r5262-utility
+cmake --build build -j"$(nproc)" --target p8r5262-utility production-shot
 mkdir -p build/screenshots
 
 shoot() { # locale name [text scale]
@@ -35,6 +37,11 @@ shoot() { # locale name [text scale]
 shoot en_US.UTF-8 english
 shoot zh_CN.UTF-8 chinese
 shoot en_US.UTF-8 english-150 1.5
+# The pointer in the corner, off the window: over a tile, a tooltip would be in the picture.
+xvfb-run -a -s "-screen 0 1024x800x24 -noreset" bash -c '
+    xdotool mousemove 1020 790
+    build/production-shot en "xwd -root -silent | convert xwd:- -crop %g +repage build/screenshots/production.png"'
+echo "build/screenshots/production.png"
 
 if [ -x build-windows/p8r5262-utility.exe ] || [ -f build-windows/p8r5262-utility.exe ]; then
     # shellcheck source=tools/setup/windows.sh

@@ -56,14 +56,15 @@ bool Set_Text(wxStaticText* label, const wxString& text, bool tip = false)
 
 // The size `label` needs for the largest of `texts`: as its font measures them and as the
 // toolkit lays them out, whichever is larger (a larger font is laid out as such only once the
-// label shows; a Chinese text's fallback font stands a pixel higher than it measures).
+// label shows; a Chinese text's fallback font stands a pixel higher than it measures, and a line
+// that mixes it with Latin figures a pixel higher again: "写入中 100 %").
 wxSize Largest(wxStaticText* label, std::initializer_list<wxString> texts)
 {
     const wxString shown = label->GetLabelText();
     wxSize largest;
     for (const wxString& text : texts)
     {
-        largest.IncTo(label->GetTextExtent(text) + wxSize(1, 0));
+        largest.IncTo(label->GetTextExtent(text) + wxSize(1, 1));
         label->SetLabelText(text);
         label->InvalidateBestSize();
         largest.IncTo(label->GetBestSize());
@@ -154,9 +155,17 @@ public:
         frame.CallAfter([&frame] { frame.On_Finishing(); });
     }
     // One drawing waits in the queue at most: a window that is busy (a box is up) finds one,
-    // not a pile.
+    // not a pile. And none while the stations show nothing new (their getters are atomics, read
+    // here on the run's thread) but for the header's clock, which moves once a second: sixteen
+    // slots waiting for modules wake the window's thread a few times a second less.
     void Tick() override
     {
+        const size_t seen = Stations_Seen();
+        const auto now = std::chrono::steady_clock::now();
+        if (seen == m_last_seen && now - m_last_queued < Clock_Tick)
+            return;
+        m_last_seen = seen;
+        m_last_queued = now;
         if (m_frame.m_tick_queued.exchange(true))
             return;
         Production_Frame& frame = m_frame;
@@ -172,6 +181,22 @@ public:
     void Progress_End() override {}
 
 private:
+    // Less than a second, so that the clock never skips one between two ticks.
+    static constexpr std::chrono::milliseconds Clock_Tick{800};
+
+    // What the tiles draw from the stations, as one number.
+    size_t Stations_Seen() const
+    {
+        size_t seen = 0;
+        if (!m_frame.m_run)
+            return seen;
+        for (const std::unique_ptr<Station>& station : m_frame.m_run->Stations())
+            for (const int part : {static_cast<int>(station->Current_State()), station->Percent(), station->Modules(),
+                                   station->Failed()})
+                seen = seen * 1000003u + static_cast<size_t>(part) + 1;
+        return seen;
+    }
+
     size_t Index_Of(const std::string& port) const
     {
         return static_cast<size_t>(std::find(m_ports.begin(), m_ports.end(), port) - m_ports.begin());
@@ -179,6 +204,9 @@ private:
 
     Production_Frame& m_frame;
     std::vector<std::string> m_ports;
+    // The run's thread's own: what the last queued drawing saw, and when.
+    size_t m_last_seen = 0;
+    std::chrono::steady_clock::time_point m_last_queued;
 };
 } // namespace
 
@@ -252,6 +280,7 @@ try
     {
         auto* label = new wxStaticText(m_panel, wxID_ANY, wxEmptyString);
         Hold_Widest(label, {figure.widest});
+        m_figures_widest.emplace_back(label, figure.widest);
         totals->Add(label, 0, wxRIGHT, scale.Scaled(Figure_Gap));
         *figure.label = label;
     }
@@ -277,6 +306,7 @@ try
     m_btn_start->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Start_Run(); });
     m_btn_stop->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Stop_Run(); });
     Bind(wxEVT_CLOSE_WINDOW, &Production_Frame::On_Close, this);
+    Bind(wxEVT_DPI_CHANGED, &Production_Frame::On_DPI_Changed, this);
 
     Set_Text(m_st_setup, Say(Text_Id::Production_No_Setup), true);
     Show_Header();
@@ -463,18 +493,29 @@ try
     Tile_Look look = Tile_Look::Idle;
     int modules = 0;
     int failed = 0;
+    Tile::Shown now;
+    now.told = tile.told;
     if (station)
     {
-        modules = station->Modules();
-        failed = station->Failed();
-        switch (station->Current_State())
+        now.state = static_cast<int>(station->Current_State());
+        now.percent = station->Percent();
+        now.modules = station->Modules();
+        now.failed = station->Failed();
+    }
+    if (tile.shown && *tile.shown == now)
+        return;
+    if (station)
+    {
+        modules = now.modules;
+        failed = now.failed;
+        switch (static_cast<Station::State>(now.state))
         {
         case Station::State::Waiting:
             state = Say(Text_Id::Production_Waiting);
             look = Tile_Look::Waiting;
             break;
         case Station::State::Working:
-            state = Say(Text_Id::Production_Writing, {std::to_string(station->Percent())});
+            state = Say(Text_Id::Production_Writing, {std::to_string(now.percent)});
             look = Tile_Look::Working;
             break;
         case Station::State::Verifying:
@@ -524,6 +565,7 @@ try
     }
     if (changed)
         tile.panel->Layout();
+    tile.shown = std::move(now);
 }
 P8_INTERNAL_FAILURE
 
@@ -554,7 +596,13 @@ try
     changed |= Set_Text(m_st_yield, Say(Text_Id::Production_Yield, {Utf8(Yield_Text(ok, failed))}));
     changed |= Set_Text(m_st_an_hour, Say(Text_Id::Production_An_Hour, {Utf8(an_hour)}));
     changed |= Set_Text(m_st_time, Say(Text_Id::Production_Time, {Utf8(Duration_Text(elapsed))}));
-    if (changed)
+    // The figures are held at their widest: a new figure needs a new layout only where one has
+    // outgrown that (the time after 999 hours). A layout of sixteen tiles every second would be
+    // most of what the window does while the stations wait.
+    bool outgrown = false;
+    for (size_t i = 0; changed && i < m_figures_widest.size(); ++i)
+        outgrown |= m_figures_widest[i].first->GetBestSize().x > m_figures_widest[i].first->GetMinSize().x;
+    if (outgrown)
         m_panel->Layout();
 }
 P8_INTERNAL_FAILURE
@@ -658,6 +706,49 @@ try
         return;
     m_tiles[index].told.alarm_pending = false;
     Show_Tile(index);
+}
+P8_INTERNAL_FAILURE
+
+void Production_Frame::Apply_Scale()
+try
+{
+    const Layout_Scale scale = Layout_Scale::For(this);
+    const int least = scale.Scaled(Least_Ellipsized_Width);
+    m_btn_stop->SetMinSize(wxDefaultSize);
+    const wxString stop_label = m_btn_stop->GetLabel();
+    m_btn_stop->SetLabel(Say(Text_Id::Production_Stop_Now));
+    m_btn_stop->InvalidateBestSize();
+    m_btn_stop->SetMinSize(m_btn_stop->GetBestSize());
+    m_btn_stop->SetLabel(stop_label);
+    for (wxButton* button : {m_btn_open, m_btn_start})
+        button->InvalidateBestSize();
+    for (const auto& [label, widest] : m_figures_widest)
+        Hold_Widest(label, {widest});
+    Hold_Line(m_st_setup, least);
+    Hold_Line(m_st_status, least);
+    m_grid->SetHGap(scale.Scaled(Tile_Gap));
+    m_grid->SetVGap(scale.Scaled(Tile_Gap));
+
+    std::vector<Tile::Told> told;
+    for (const Tile& tile : m_tiles)
+        told.push_back(tile.told);
+    // The least size the tiles need is taken anew: a smaller scale may need less.
+    SetMinSize(wxDefaultSize);
+    Build_Tiles();
+    for (size_t i = 0; i < told.size() && i < m_tiles.size(); ++i)
+        m_tiles[i].told = told[i];
+    Show_Run();
+    Layout();
+}
+P8_INTERNAL_FAILURE
+
+void Production_Frame::On_DPI_Changed(wxDPIChangedEvent& event)
+try
+{
+    // wxWidgets gives the window the fonts and the size of the new screen after this handler;
+    // the layout follows them after that.
+    CallAfter([this] { Apply_Scale(); });
+    event.Skip();
 }
 P8_INTERNAL_FAILURE
 

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <wx/colour.h>
@@ -34,6 +35,7 @@
 class wxButton;
 class wxCloseEvent;
 class wxCommandEvent;
+class wxDPIChangedEvent;
 class wxGridSizer;
 class wxPanel;
 class wxStaticText;
@@ -103,13 +105,40 @@ public:
             int stopped = 0;    // modules the second stop cut short: neither ok nor failed
             bool alarm_pending = false;
             int alarm_failures = 0;
+            bool operator==(const Told& other) const
+            {
+                return last_ok == other.last_ok && last_message == other.last_message && device == other.device &&
+                       stopped == other.stopped && alarm_pending == other.alarm_pending &&
+                       alarm_failures == other.alarm_failures;
+            }
         } told;
+        // What the tile shows now, to draw it only when that changes: sixteen tiles asked for
+        // their texts at every tick cost the window's thread more than anything else while the
+        // stations wait.
+        struct Shown
+        {
+            int state = -1; // Station::State, or -1 without a station
+            int percent = 0;
+            int modules = 0;
+            int failed = 0;
+            Told told;
+            bool operator==(const Shown& other) const
+            {
+                return state == other.state && percent == other.percent && modules == other.modules &&
+                       failed == other.failed && told == other.told;
+            }
+        };
+        std::optional<Shown> shown; // none until first drawn
     };
 
     // The figures of the run as shown in the header, and the tiles, from the stations now.
     void Show_Run();
     // Takes the socket alarm of tile `index` away (its button).
     void Acknowledge_Alarm(size_t index);
+    // Lays the window out anew for its scale and fonts of now (a screen of another DPI): the
+    // header's figures and buttons held at their widest again, the tiles built again with what
+    // the run has told them kept.
+    void Apply_Scale();
 
     // --- what the run tells, on the window's thread (production_frame.cpp queues it)
     void On_Module_Done(size_t index, const Module_Outcome& outcome, const std::string& unwritten);
@@ -140,6 +169,8 @@ public:
     wxStaticText* m_st_status = nullptr;
     wxGridSizer* m_grid = nullptr;
     std::vector<Tile> m_tiles;
+    // The header's figures with the widest text each may show, held again at a new scale.
+    std::vector<std::pair<wxStaticText*, wxString>> m_figures_widest;
 
     // Stops so far, read by every station; declared before the run, which keeps its address.
     std::atomic<int> m_stops{0};
@@ -170,4 +201,5 @@ private:
     void On_Open_Button(wxCommandEvent& event);
     bool Setup_In_Dialog(const Production_Setup& setup, const std::string& setup_file);
     void On_Close(wxCloseEvent& event);
+    void On_DPI_Changed(wxDPIChangedEvent& event);
 };
