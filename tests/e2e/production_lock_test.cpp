@@ -3,11 +3,15 @@
 // window nor the main window changes a setup, opens or saves a file or sends to a module; only
 // the supervisor's password unlocks. Every act of the operator's or supervisor's is a line of
 // its own in the record, with the operator's name, among the modules' lines.
+#include <csignal>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include <nlohmann/json.hpp>
 #include <wx/button.h>
@@ -355,6 +359,52 @@ TEST_F(Production_Lock_Test, OnlyTheSupervisorsPasswordUnlocksAndEveryActIsInThe
     ASSERT_GE(order.size(), 5u);
     EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 5),
               (std::vector<std::string>{"setup", "lock", "start", "module 0", "stop"}));
+}
+
+// The record full (the process may not make the file larger): the operator's start is not in it,
+// so the run does not start, and a box says so with the line that is missing; the lock's own
+// answer (the wrong password's box) comes all the same. Once the record takes lines again, so
+// do the operator's acts.
+TEST_F(Production_Lock_Test, AnActThatTheRecordCannotTakeIsSaidAndAStartIsRefused)
+{
+    const std::string record = port_dir + "/line.jsonl";
+    Production_Frame* production = Open_Locked(Write_File("line7.json", Setup_Text(Supervisor_Hash())));
+    ASSERT_NE(production, nullptr);
+    production->m_tc_operator->ChangeValue("Anna");
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit full = before;
+    full.rlim_cur = static_cast<rlim_t>(fs::file_size(record));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    wxString started;
+    wxString refused;
+    wxString wrong;
+    wxTEST_DIALOG(Press(production->m_btn_start), Expect_Message_Box(wxID_OK, &started));
+    wxTEST_DIALOG(production->Unlock("guess"), Expect_Message_Box(wxID_OK, &refused),
+                  Expect_Message_Box(wxID_OK, &wrong));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+
+    EXPECT_FALSE(production->Running());
+    EXPECT_NE(started.find("cannot write the record " + record + "; not in the record: {"), wxString::npos)
+        << started;
+    // The line that is missing, whole, for the record to be made good by hand.
+    const auto missing = [](const wxString& box) {
+        const std::string text = box.utf8_string();
+        return nlohmann::json::parse(text.substr(std::min(text.find('{'), text.size())), nullptr, false);
+    };
+    EXPECT_EQ(missing(started).value("event", ""), "start") << started;
+    EXPECT_EQ(missing(started).value("operator", ""), "Anna") << started;
+    EXPECT_EQ(missing(started).value("setup", ""), "Line 7, delay 42") << started;
+    EXPECT_EQ(missing(refused).value("event", ""), "unlock-refused") << refused;
+    EXPECT_EQ(wrong, "That is not the supervisor's password: the window stays locked");
+    EXPECT_TRUE(production->Locked());
+    EXPECT_EQ(sim->Request_Count(), 0u);
+    EXPECT_EQ(Audit_Lines(), (std::vector<std::pair<std::string, std::string>>{{"setup", ""}, {"lock", ""}}));
+
+    EXPECT_TRUE(production->Unlock(Supervisor_Password));
+    EXPECT_EQ(Audit_Lines().back(), (std::pair<std::string, std::string>{"unlock", "Anna"}));
 }
 
 // A setup without a supervisor hash locks nothing: --production opens it unlocked and Lock is
