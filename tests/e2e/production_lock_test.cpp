@@ -188,10 +188,9 @@ TEST_F(Production_Lock_Test, LockedNothingButTheOperatorsWorkIsOffered)
 
     // The main window's handlers, as its buttons and menu deliver them: none asks anything (no
     // file dialog, no custom firmware dialog), none starts.
-    const int buttons[] = {ID_BTN_CONNECT,        ID_BTN_READ_CONFIGS,   ID_BTN_WRITE_CONFIGS,
-                           ID_BTN_READ_OUTPUT,    ID_BTN_WRITE_OUTPUT,   ID_BTN_READ_INPUT,
-                           ID_BTN_TRIGGER,        ID_BTN_STANDARD_FIRMWARE, ID_BTN_QUICK_FIRMWARE,
-                           ID_BTN_CUSTOM_FIRMWARE};
+    const int buttons[] = {ID_BTN_CONNECT,     ID_BTN_READ_CONFIGS, ID_BTN_WRITE_CONFIGS,     ID_BTN_READ_OUTPUT,
+                           ID_BTN_WRITE_OUTPUT, ID_BTN_READ_INPUT,   ID_BTN_TRIGGER,           ID_BTN_STANDARD_FIRMWARE,
+                           ID_BTN_QUICK_FIRMWARE, ID_BTN_CUSTOM_FIRMWARE};
     for (const int id : buttons)
     {
         {
@@ -330,10 +329,23 @@ TEST_F(Production_Lock_Test, OnlyTheSupervisorsPasswordUnlocksAndEveryActIsInThe
     EXPECT_TRUE(production->Unlock("new one"));
 
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"setup", ""},           {"lock", ""},           {"start", "李伟"},         {"stop", "李伟"},
-        {"start", "Anna"},       {"stop", "Anna"},       {"stop-now", "Anna"},      {"unlock-refused", "Anna"},
-        {"unlock-refused", "Anna"}, {"unlock-refused", "Anna"}, {"unlock", ""}, {"setup", "Supervisor Ng"},
-        {"lock", "Supervisor Ng"}, {"unlock-refused", "Supervisor Ng"}, {"unlock", "Supervisor Ng"},
+        // Opened as --production opens it, before a name is typed.
+        {"setup", ""},
+        {"lock", ""},
+        {"start", "李伟"},
+        {"stop", "李伟"},
+        {"start", "Anna"},
+        {"stop", "Anna"},
+        {"stop-now", "Anna"},
+        // Three wrong passwords; the cancelled dialog is none.
+        {"unlock-refused", "Anna"},
+        {"unlock-refused", "Anna"},
+        {"unlock-refused", "Anna"},
+        {"unlock", ""},
+        {"setup", "Supervisor Ng"},
+        {"lock", "Supervisor Ng"},
+        {"unlock-refused", "Supervisor Ng"},
+        {"unlock", "Supervisor Ng"},
     };
     EXPECT_EQ(Audit_Lines(), expected);
 
