@@ -26,6 +26,7 @@
 #include "e2e/e2e_support.h"
 #include "platform/password_hash.h"
 #include "profile/profile.h"
+#include "ui/layout_check.h"
 #include "window/production_frame.h"
 
 namespace
@@ -171,6 +172,9 @@ TEST_F(Production_Lock_Test, LockedNothingButTheOperatorsWorkIsOffered)
     EXPECT_TRUE(production->m_tc_operator->IsEnabled());
     EXPECT_TRUE(production->m_btn_lock->IsEnabled());
     EXPECT_EQ(production->m_btn_lock->GetLabel(), "Unlock...");
+    // Its controls whole in the header, "Unlock..." on the button.
+    EXPECT_EQ(layout_check::Cut_Texts_In(production), std::vector<std::string>());
+    EXPECT_EQ(layout_check::Out_Of_Window(production), std::vector<std::string>());
     // Everything else is greyed.
     EXPECT_FALSE(production->m_btn_open->IsEnabled());
     EXPECT_FALSE(production->m_btn_password->IsEnabled());
