@@ -15,9 +15,10 @@
 // ("profile"), with "verify" (false when not given); or a firmware image ("command":
 // "firmware", "image": a name of Firmware_Variants()). "socket_alarm" may be left out (the
 // default). "supervisor", when given, is the stored hash of the supervisor's password
-// (platform/password_hash.h), never the password: the production window is then locked to the
-// operator until it is given. A relative "profile" or "record" is found from the setup's own folder, so that a
-// setup and its files move together. Read and written here only: the command-line tool and
+// (platform/password_hash.h), never the password: the production window can then be locked to
+// the operator, and only that password unlocks it; the command-line tool leaves it alone. A
+// relative "profile" or "record" is found from the setup's own folder, so that a setup and its
+// files move together. Read and written here only: the command-line tool and
 // any other host take the same file.
 
 #include <string>
