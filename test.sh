@@ -67,17 +67,18 @@ run_fuzzers() {
 
 # The code two threads share: the serial layer, the simulator, the operations end to end, and
 # the stations' layer, the command-line tool (its stations, and its tests reading the output on a
-# thread of their own), the production window (the stations' events queued to its thread).
+# thread of their own), the production window (the stations' events queued to its thread, its
+# operator's acts written among the stations' lines).
 run_tsan_threaded() {
     local dir=build-tsan
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DP8_SANITIZE=thread >/dev/null
     cmake --build "$dir" -j"$jobs" --target serial_unit_tests sim_unit_tests operations_e2e_tests \
         vanishing_module_e2e_tests message_box_e2e_tests stations_e2e_tests cli_e2e_tests p8r5262-cli \
-        production_e2e_tests
+        production_e2e_tests production_lock_e2e_tests
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
         xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
         ctest --test-dir "$dir" --output-on-failure -j"$test_jobs" --timeout 300 \
-        -R "Serial_Port_Test|Simulator_Test|Module_Test|Vanishing_Module|Message_Box|Stations_Layer_Test|Cli_Test|Stations_Test|Production_Test"
+        -R "Serial_Port_Test|Simulator_Test|Module_Test|Vanishing_Module|Message_Box|Stations_Layer_Test|Cli_Test|Stations_Test|Production_Test|Production_Lock_Test"
 }
 
 # The Windows program: cross-built against a static wxMSW (built once from Debian's source and

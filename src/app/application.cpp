@@ -6,6 +6,7 @@
 #include <wx/msgdlg.h>
 
 #include "platform/platform.h"
+#include "window/file_names.h"
 #include "window/language.h"
 #include "window/main_frame.h"
 
@@ -23,6 +24,9 @@ bool P8R5262_Utility::OnInit()
         }
         auto* frame = new Main_Frame();
         frame->Show(true);
+        // "--production SETUP": the line's start, straight into the production window.
+        if (argc == 3 && argv[1] == "--production")
+            frame->Open_Production(File_Name_Of(argv[2]));
         return true;
     }
     catch (const std::exception& failure)

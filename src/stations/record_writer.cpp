@@ -18,6 +18,21 @@ std::string Utc_Now()
 }
 } // namespace
 
+const char* Audit_Word(Audit_Event event)
+{
+    switch (event)
+    {
+    case Audit_Event::Start: return "start";
+    case Audit_Event::Stop: return "stop";
+    case Audit_Event::Stop_Now: return "stop-now";
+    case Audit_Event::Lock: return "lock";
+    case Audit_Event::Unlock: return "unlock";
+    case Audit_Event::Unlock_Refused: return "unlock-refused";
+    case Audit_Event::Setup: return "setup";
+    }
+    return "";
+}
+
 double Tenths(double seconds)
 {
     return std::round(seconds * 10) / 10;
@@ -33,6 +48,11 @@ bool Record_Writer::Write(const Module_Outcome& outcome, std::string* unwritten)
 bool Record_Writer::Write(const Socket_Alarm_Event& alarm, std::string* unwritten)
 {
     return !m_file || Append(Line(alarm), unwritten);
+}
+
+bool Record_Writer::Write(const Audit& audit, std::string* unwritten)
+{
+    return !m_file || Append(Line(audit), unwritten);
 }
 
 bool Record_Writer::Append(const std::string& line, std::string* unwritten)
@@ -91,4 +111,12 @@ std::string Record_Writer::Line(const Socket_Alarm_Event& alarm) const
     if (!m_job.setup.empty())
         line["setup"] = m_job.setup;
     return Json_Line(line);
+}
+
+std::string Record_Writer::Line(const Audit& audit) const
+{
+    return Json_Line(Json{{"time", Utc_Now()},
+                          {"operator", audit.operator_name},
+                          {"event", Audit_Word(audit.event)},
+                          {"setup", m_job.setup}});
 }

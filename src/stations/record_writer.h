@@ -1,7 +1,8 @@
 #pragma once
 // The record of a production run: a JSON line per module, appended to the record file and on
-// the disk before its station goes on (platform/record_file.h keeps it durable), and a line of
-// its own for each socket alarm. A module's line keeps the members records have always had, in
+// the disk before its station goes on (platform/record_file.h keeps it durable), a line of
+// its own for each socket alarm, and one for each act of the operator's or supervisor's that
+// changes what the line does (an audit line). A module's line keeps the members records have always had, in
 // their order; what a run with a setup knows more (the slot's name, the unit, the setup, the
 // digest of what was written) follows them.
 
@@ -11,6 +12,26 @@
 #include "platform/record_file.h"
 #include "stations/station_events.h"
 #include "stations/station_job.h"
+
+// What an audit line tells: each its word in the record's "event".
+enum class Audit_Event
+{
+    Start,          // the operator started the run
+    Stop,           // the first stop: the modules in hand are finished
+    Stop_Now,       // the second stop, or a close while stations run: stopped at once
+    Lock,           // locked to the operator
+    Unlock,         // unlocked with the supervisor's password
+    Unlock_Refused, // a password that is not the supervisor's
+    Setup,          // the setup changed: another opened, or its supervisor password set
+};
+const char* Audit_Word(Audit_Event event);
+
+// An audit line's content: what happened and who the operator was (as typed; may be empty).
+struct Audit
+{
+    Audit_Event event;
+    std::string operator_name;
+};
 
 // A duration as the module lines and the record give it: seconds, to the tenth.
 double Tenths(double seconds);
@@ -26,12 +47,15 @@ public:
     bool Write(const Module_Outcome& outcome, std::string* unwritten);
     // Likewise for a socket alarm's line.
     bool Write(const Socket_Alarm_Event& alarm, std::string* unwritten);
+    // Likewise for an audit line: {"time", "operator", "event", "setup"}.
+    bool Write(const Audit& audit, std::string* unwritten);
     // A line could not be written.
     bool Failed() const { return m_failed; }
 
 private:
     std::string Line(const Module_Outcome& outcome) const;
     std::string Line(const Socket_Alarm_Event& alarm) const;
+    std::string Line(const Audit& audit) const;
     bool Append(const std::string& line, std::string* unwritten);
 
     Record_File* const m_file;

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "platform/password_hash.h"
 #include "platform/replace_file.h"
 #include "port/port_path.h"
 #include "port/port_slots.h"
@@ -17,7 +18,7 @@ namespace
 namespace fs = std::filesystem;
 
 // The keys of each object, in the order they are written.
-const std::vector<std::string> Setup_Keys = {"name", "job", "slots", "record", "socket_alarm"};
+const std::vector<std::string> Setup_Keys = {"name", "job", "slots", "record", "socket_alarm", "supervisor"};
 const std::vector<std::string> Config_Job_Keys = {"command", "config", "profile", "verify"};
 const std::vector<std::string> Firmware_Job_Keys = {"command", "image"};
 const std::vector<std::string> Slot_Keys = {"name", "port"};
@@ -343,6 +344,17 @@ bool Setup_Reader::Read_Text(const std::string& text, Production_Setup* setup)
         read.socket_alarm = alarm->get<int>();
     }
 
+    if (document.contains("supervisor"))
+    {
+        const Json* supervisor = Member(document, "", "supervisor", Kind::Text);
+        if (!supervisor)
+            return false;
+        // Only the stored form: a password in the clear here would be refused, not taken.
+        read.supervisor = supervisor->get<std::string>();
+        if (!Password_Hash_Well_Formed(read.supervisor))
+            return Refuse("supervisor", Say(Text_Id::Setup_Supervisor_Not_A_Hash, {PASSWORD_HASH_SCHEME}));
+    }
+
     // What a setup's run is: module after module, its name and alarm in every line of the record.
     read.job.repeat = true;
     read.job.setup = read.name;
@@ -526,6 +538,8 @@ std::string Setup_Text(const Production_Setup& setup)
     object["slots"] = slots;
     object["record"] = setup.record;
     object["socket_alarm"] = setup.socket_alarm;
+    if (!setup.supervisor.empty())
+        object["supervisor"] = setup.supervisor;
     // Text that is not UTF-8 (a name made up by a program) is written with U+FFFD, as Json_Line
     // writes it, so that the file always reads back.
     return object.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";

@@ -7,14 +7,18 @@
 //     "job": {"command": "write-config", "profile": "relay-111.json", "verify": true},
 //     "slots": [{"name": "A1", "port": "/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0"}, ...],
 //     "record": "records/line2.jsonl",
-//     "socket_alarm": 3
+//     "socket_alarm": 3,
+//     "supervisor": "pbkdf2-sha256$600000$<salt>$<hash>"
 //   }
 //
 // The job is a configuration, inline ("config": a profile's object) or a profile file
 // ("profile"), with "verify" (false when not given); or a firmware image ("command":
 // "firmware", "image": a name of Firmware_Variants()). "socket_alarm" may be left out (the
-// default). A relative "profile" or "record" is found from the setup's own folder, so that a
-// setup and its files move together. Read and written here only: the command-line tool and
+// default). "supervisor", when given, is the stored hash of the supervisor's password
+// (platform/password_hash.h), never the password: the production window can then be locked to
+// the operator, and only that password unlocks it; the command-line tool leaves it alone. A
+// relative "profile" or "record" is found from the setup's own folder, so that a setup and its
+// files move together. Read and written here only: the command-line tool and
 // any other host take the same file.
 
 #include <string>
@@ -39,6 +43,8 @@ struct Production_Setup
     std::string record;
     std::string record_file;
     int socket_alarm = SOCKET_ALARM_DEFAULT_FAILURES;
+    // The supervisor password's stored hash; empty when the setup holds none (nothing locks).
+    std::string supervisor;
 };
 
 // Reads and checks the setup at `path` (UTF-8), the profile it names included, before anything

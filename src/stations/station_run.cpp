@@ -149,6 +149,15 @@ void Station_Run::Socket_Alarm(const Socket_Alarm_Event& alarm)
     m_events.Socket_Alarm(alarm, unwritten);
 }
 
+bool Station_Run::Write(const Audit& audit, std::string* unwritten)
+{
+    std::lock_guard<std::mutex> lock(m_record_mutex);
+    if (m_record.Write(audit, unwritten))
+        return true;
+    Stop_Taking(Say(Text_Id::Cli_Cannot_Write_The_Record_Finishing_The));
+    return false;
+}
+
 void Station_Run::State_Changed(const Station& station)
 {
     m_events.State_Changed(station);

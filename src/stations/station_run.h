@@ -81,6 +81,10 @@ public:
     // No station takes a further module (a host's reason: its output is gone); modules in hand
     // are finished. The reason is told once (Station_Events::Stopped_Taking), among all.
     void Stop_Taking(const std::string& reason);
+    // An audit line among the modules' lines, in their order (any thread). A line that cannot
+    // be written stops every station after the module in hand, as a module's line does; false
+    // with the line in *unwritten.
+    bool Write(const Audit& audit, std::string* unwritten);
 
 private:
     // Station_Sink: each module recorded, then told; a record that fails stops every station

@@ -143,7 +143,8 @@ public:
     // 0 usable (m_port_name and m_baud_rate set), 1 empty, 2 not beginning with "COM".
     int Check_Serial_Port();
     // The first step of every operation handler: Check_Serial_Port, a failure r becoming the
-    // result code ~r (-2 or -3). True when the handler may go on.
+    // result code ~r (-2 or -3). True when the handler may go on; false, saying nothing, while
+    // the operator lock holds.
     bool Port_Check_Passes();
 
     // --- traffic log (main_frame_log.cpp); callable from either thread
@@ -247,6 +248,15 @@ public:
     // Opens the production window beside this one, or brings the open one to the front: one
     // at a time.
     void File_Menu_Production(wxCommandEvent& event);
+    // Opens the production window on a setup (a name as the system spells it), locked when the
+    // setup holds a supervisor hash: the start with --production. A setup that is refused gets
+    // its box and the production window goes; this window stays. Null then.
+    Production_Frame* Open_Production(const std::string& setup_file);
+    // The production window's operator lock: locked, this window offers nothing (no operation,
+    // no file, no port choice, no production window), its controls greyed and the handlers
+    // refusing all the same.
+    void Set_Operator_Lock(bool locked);
+    bool Operator_Locked() const { return m_operator_locked; }
     // Fills the configuration fields from a profile file (a menu choice or a file dropped on
     // the window). A file that is no valid profile, or whose values the window's checks refuse,
     // gets an error box naming it, the key and what is wrong, and every field stays as it was;
@@ -371,6 +381,8 @@ public:
     std::deque<int32_t> m_unshown_errors;
     // A box of m_message_dialog is up (window thread).
     bool m_box_open = false;
+    // Locked by the production window (window thread).
+    bool m_operator_locked = false;
 
     // The layout scale the window has now, and its sizes as drawn (recorded by Init_View).
     double m_scale_factor = 1.0;

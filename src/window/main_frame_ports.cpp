@@ -65,6 +65,9 @@ P8_INTERNAL_FAILURE
 bool Main_Frame::Port_Check_Passes()
 try
 {
+    // Locked by the production window: no operation starts, and none asks anything first.
+    if (m_operator_locked)
+        return false;
     if (const int r = Check_Serial_Port())
     {
         Set_Result(~r);

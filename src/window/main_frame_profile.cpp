@@ -15,6 +15,7 @@
 #include <wx/event.h>
 #include <wx/filedlg.h>
 #include <wx/listbox.h>
+#include <wx/menu.h>
 #include <wx/menuitem.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
@@ -68,7 +69,9 @@ public:
 
     wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult proposed) override
     {
-        return m_frame.Operation_Running() ? wxDragNone : wxFileDropTarget::OnDragOver(x, y, proposed);
+        if (m_frame.Operation_Running() || m_frame.Operator_Locked())
+            return wxDragNone;
+        return wxFileDropTarget::OnDragOver(x, y, proposed);
     }
 
     bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override
@@ -108,6 +111,8 @@ bool Main_Frame::Open_Profile(const wxString& path)
 bool Main_Frame::Open_Profile(const std::string& file_name)
 try
 {
+    if (m_operator_locked)
+        return false;
     const std::string file = Utf8(Shown_File_Name(file_name));
     const Language_Id language = m_language->Id();
     // What an operation reads from the fields, or fills them with at its end, is theirs
@@ -181,6 +186,8 @@ bool Main_Frame::Save_Profile(const wxString& path)
 bool Main_Frame::Save_Profile(const std::string& file_name)
 try
 {
+    if (m_operator_locked)
+        return false;
     if (!Configs_Pass_For_Save())
         return false;
     Config_Parameters parameters;
@@ -214,6 +221,8 @@ bool Main_Frame::Save_Log(const wxString& path)
 bool Main_Frame::Save_Log(const std::string& file_name)
 try
 {
+    if (m_operator_locked)
+        return false;
     std::vector<std::string> lines;
     for (unsigned i = 0; i < m_lb_log->GetCount(); ++i)
         lines.push_back(Log_Line_As_One_Line(Utf8(m_lb_log->GetString(i))));
@@ -229,12 +238,14 @@ P8_INTERNAL_FAILURE
 
 void Main_Frame::File_Menu_Open_Profile_Update(wxUpdateUIEvent& event)
 {
-    event.Enable(!Operation_Running());
+    event.Enable(!Operation_Running() && !m_operator_locked);
 }
 
 void Main_Frame::File_Menu_Open_Profile(wxCommandEvent&)
 try
 {
+    if (m_operator_locked)
+        return;
     const wxString& item = m_language->Text(Text_Id::Menu_Open_Profile);
     wxFileDialog dialog(this, Dialog_Title(item), wxEmptyString, wxEmptyString,
                         m_language->Text(Text_Id::Filter_Profiles) + "|*.json", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
@@ -246,6 +257,8 @@ P8_INTERNAL_FAILURE
 void Main_Frame::File_Menu_Save_Profile(wxCommandEvent&)
 try
 {
+    if (m_operator_locked)
+        return;
     // Checked before a file is asked for, as Write Configs checks before it opens the port.
     if (!Configs_Pass_For_Save())
         return;
@@ -260,6 +273,8 @@ P8_INTERNAL_FAILURE
 void Main_Frame::File_Menu_Save_Log(wxCommandEvent&)
 try
 {
+    if (m_operator_locked)
+        return;
     const wxString& item = m_language->Text(Text_Id::Menu_Save_Log);
     wxFileDialog dialog(this, Dialog_Title(item), wxEmptyString, Log_Default_Name,
                         m_language->Text(Text_Id::Filter_Logs) + "|*.txt", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
@@ -271,6 +286,8 @@ P8_INTERNAL_FAILURE
 void Main_Frame::File_Menu_Production(wxCommandEvent&)
 try
 {
+    if (m_operator_locked)
+        return;
     if (!m_production)
     {
         m_production = new Production_Frame(this, m_language->Id());
@@ -289,6 +306,41 @@ try
     }
     m_production->Show();
     m_production->Raise();
+}
+P8_INTERNAL_FAILURE
+
+Production_Frame* Main_Frame::Open_Production(const std::string& setup_file)
+try
+{
+    if (m_operator_locked)
+        return nullptr;
+    const bool made = !m_production;
+    if (made)
+        m_production = new Production_Frame(this, m_language->Id());
+    m_production->Show();
+    m_production->Raise();
+    if (!m_production->Open_Setup(setup_file))
+    {
+        if (made)
+        {
+            m_production->Destroy();
+            m_production = nullptr;
+        }
+        return nullptr;
+    }
+    m_production->Lock();
+    return m_production;
+}
+P8_INTERNAL_FAILURE
+
+void Main_Frame::Set_Operator_Lock(bool locked)
+try
+{
+    m_operator_locked = locked;
+    // The panel holds every control: greyed with it, none sends an event.
+    m_panel->Enable(!locked);
+    for (const int item : {ID_MENU_OPEN_PROFILE, ID_MENU_SAVE_PROFILE, ID_MENU_SAVE_LOG, ID_MENU_PRODUCTION})
+        m_menu_bar->Enable(item, !locked);
 }
 P8_INTERNAL_FAILURE
 

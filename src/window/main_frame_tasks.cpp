@@ -20,7 +20,8 @@
 bool Main_Frame::Start_Operation(uint16_t start, const Config_Parameters* written)
 try
 {
-    if (m_command.load() != 0 || m_serial_port->Is_Open())
+    // Every operation that sends starts here: the operator lock refuses them all in one place.
+    if (m_operator_locked || m_command.load() != 0 || m_serial_port->Is_Open())
         return false;
     // Only now, with no operation running: a refused click must not change what a running
     // write writes.

@@ -10,13 +10,18 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/textdlg.h>
+#include <wx/utils.h>
 
+#include "platform/password_hash.h"
 #include "protocol/internal_failure.h"
 #include "protocol/results.h"
 #include "stations/job_digest.h"
 #include "window/file_names.h"
 #include "window/layout_scale.h"
 #include "window/setup_dialog.h"
+#include "window/main_frame.h"
 
 namespace
 {
@@ -29,6 +34,8 @@ constexpr int Tile_Gap = 8;
 constexpr int Figure_Gap = 16; // between the figures of the header
 // Labels that end in an ellipsis take what the tile gives them; this is their least.
 constexpr int Least_Ellipsized_Width = 60;
+// The operator's name field: room for a name as a badge gives it.
+constexpr int Operator_Width = 140;
 // The type of a tile's name and state, and of the setup's name, against the window's own.
 constexpr float Name_Type = 2.2f;
 constexpr float State_Type = 1.3f;
@@ -254,6 +261,7 @@ try
     m_btn_edit_setup = new wxButton(m_panel, wxID_ANY, Say(Text_Id::Production_Edit_Setup));
     for (wxButton* button : {m_btn_open, m_btn_new_setup, m_btn_edit_setup, m_btn_start, m_btn_stop})
         buttons->Add(button, 0, wxRIGHT, gap);
+    Add_Lock_Controls(buttons, gap);
     panel_sizer->Add(buttons, 0, wxALL, gap);
 
     m_st_setup = new wxStaticText(m_panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
@@ -346,6 +354,11 @@ bool Production_Frame::Open_Setup(const std::string& file_name)
 try
 {
     const std::string file = Utf8(Shown_File_Name(file_name));
+    if (m_locked)
+    {
+        Show_Error(::Say(m_language, Text_Id::Production_Locked_Not_Opened, {file}));
+        return false;
+    }
     // The run reads the setup, the record and the tiles until it ends.
     if (m_running)
     {
@@ -392,6 +405,7 @@ try
     Set_Text(m_st_status, wxEmptyString);
     Build_Tiles();
     Update_Buttons();
+    Write_Audit(Audit_Event::Setup);
     return true;
 }
 P8_INTERNAL_FAILURE
@@ -626,6 +640,7 @@ try
     m_btn_stop->Enable(m_running && m_stops.load() < 2);
     const bool stopping = m_running && m_stops.load() >= 1;
     m_btn_stop->SetLabel(Say(stopping ? Text_Id::Production_Stop_Now : Text_Id::Production_Stop));
+    Update_Lock_Controls();
 }
 P8_INTERNAL_FAILURE
 
@@ -640,6 +655,9 @@ try
         Show_Error(refused);
         return;
     }
+    // The start is in the record before any module, or the run does not start.
+    if (!Write_Audit(Audit_Event::Start))
+        return;
     Station_Job job = m_setup->job;
     job.repeat = true;
     job.sha256 = Job_Digest(job);
@@ -686,6 +704,8 @@ try
 {
     if (!m_running || m_stops.load() >= 2)
         return;
+    // Told before the stations act on it: the stop stands before the modules it cut short.
+    Write_Audit(m_stops.load() == 0 ? Audit_Event::Stop : Audit_Event::Stop_Now);
     ++m_stops;
     Update_Buttons();
 }
@@ -837,6 +857,8 @@ P8_INTERNAL_FAILURE
 void Production_Frame::On_Open_Button(wxCommandEvent&)
 try
 {
+    if (m_locked)
+        return;
     wxFileDialog dialog(this, Dialog_Title(Say(Text_Id::Production_Open_Setup)), wxEmptyString, wxEmptyString,
                         Say(Text_Id::Filter_Setups) + "|*.json", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() == wxID_OK)
@@ -847,6 +869,14 @@ P8_INTERNAL_FAILURE
 void Production_Frame::On_Close(wxCloseEvent& event)
 try
 {
+    // A locked line stays up (the main window's close asks through this one): only the
+    // system's own close, which cannot be refused, takes it down.
+    if (m_locked && event.CanVeto())
+    {
+        Show_Error(::Say(m_language, Text_Id::Production_Locked_Not_Closed));
+        event.Veto();
+        return;
+    }
     if (m_running)
     {
         if (event.CanVeto())
@@ -859,7 +889,15 @@ try
                 return;
             }
         }
+        if (m_stops.load() < 2)
+            Write_Audit(Audit_Event::Stop_Now);
         Stop_At_Once_And_Join();
+    }
+    if (m_locked)
+    {
+        m_locked = false;
+        if (Main_Frame* main = Main())
+            main->Set_Operator_Lock(false);
     }
     event.Skip();
 }
@@ -892,3 +930,178 @@ bool Production_Frame::Setup_In_Dialog(const Production_Setup& setup, const std:
     // The saved file, read and checked as any setup opened: what the window shows is the file.
     return Open_Setup(dialog.Saved_File());
 }
+Main_Frame* Production_Frame::Main() const
+{
+    return dynamic_cast<Main_Frame*>(GetParent());
+}
+
+void Production_Frame::Add_Lock_Controls(wxSizer* row, int gap)
+{
+    // Sized for "Unlock...", so that the button keeps its size when its label changes.
+    m_btn_lock = new wxButton(m_panel, wxID_ANY, Say(Text_Id::Production_Unlock));
+    m_btn_lock->SetMinSize(m_btn_lock->GetBestSize());
+    m_btn_lock->SetLabel(Say(Text_Id::Production_Lock));
+    m_btn_password = new wxButton(m_panel, wxID_ANY, Say(Text_Id::Production_Supervisor_Password));
+    row->Add(m_btn_lock, 0, wxRIGHT, gap);
+    row->Add(m_btn_password, 0, wxRIGHT, gap);
+    auto* label = new wxStaticText(m_panel, wxID_ANY, Say(Text_Id::Production_Operator));
+    row->Add(label, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, gap);
+    // Typed freely, locked or not: each audit line takes it as it is then.
+    m_tc_operator = new wxTextCtrl(m_panel, wxID_ANY);
+    m_tc_operator->SetMinSize(wxSize(Layout_Scale::For(this).Scaled(Operator_Width), -1));
+    row->Add(m_tc_operator, 0, wxALIGN_CENTER_VERTICAL);
+    m_btn_lock->Bind(wxEVT_BUTTON, &Production_Frame::On_Lock_Button, this);
+    m_btn_password->Bind(wxEVT_BUTTON, &Production_Frame::On_Password_Button, this);
+}
+
+void Production_Frame::Update_Lock_Controls()
+{
+    const bool hashed = m_setup && !m_setup->supervisor.empty();
+    m_btn_lock->Enable(m_locked || hashed);
+    m_btn_lock->SetLabel(Say(m_locked ? Text_Id::Production_Unlock : Text_Id::Production_Lock));
+    m_btn_password->Enable(!m_locked && m_setup);
+    if (m_locked)
+        m_btn_open->Disable();
+}
+
+bool Production_Frame::Write_Audit(Audit_Event event)
+try
+{
+    if (!m_setup || !m_record)
+        return true;
+    const Audit audit{event, Utf8(m_tc_operator->GetValue())};
+    std::string unwritten;
+    // While a run goes its stations write too: the line goes in among theirs, under the run's
+    // lock; a failure stops them as a module's line would, and the run's box says so.
+    if (m_running && m_run)
+    {
+        if (m_run->Write(audit, &unwritten))
+            return true;
+        Set_Text(m_st_status, Say(Text_Id::Cli_Not_In_The_Record) + wxString::FromUTF8(unwritten), true);
+        return false;
+    }
+    Record_Writer writer(m_record.get(), m_setup->job);
+    if (writer.Write(audit, &unwritten))
+        return true;
+    const std::string said = ::Say(m_language, Text_Id::Production_Cannot_Write_The_Record,
+                                   {Utf8(Shown_File_Name(m_setup->record_file)), unwritten});
+    Set_Text(m_st_status, wxString::FromUTF8(said), true);
+    Show_Error(said);
+    return false;
+}
+P8_INTERNAL_FAILURE
+
+bool Production_Frame::Lock()
+try
+{
+    if (m_locked || !m_setup || m_setup->supervisor.empty())
+        return false;
+    m_locked = true;
+    if (Main_Frame* main = Main())
+        main->Set_Operator_Lock(true);
+    Update_Buttons();
+    Write_Audit(Audit_Event::Lock);
+    return true;
+}
+P8_INTERNAL_FAILURE
+
+bool Production_Frame::Unlock(const std::string& password)
+try
+{
+    if (!m_locked)
+        return false;
+    bool matches = false;
+    {
+        wxBusyCursor busy;
+        matches = Password_Matches(password, m_setup->supervisor);
+    }
+    if (!matches)
+    {
+        Write_Audit(Audit_Event::Unlock_Refused);
+        Show_Error(::Say(m_language, Text_Id::Production_Wrong_Password));
+        return false;
+    }
+    m_locked = false;
+    if (Main_Frame* main = Main())
+        main->Set_Operator_Lock(false);
+    Update_Buttons();
+    Write_Audit(Audit_Event::Unlock);
+    return true;
+}
+P8_INTERNAL_FAILURE
+
+bool Production_Frame::Set_Supervisor_Password(const std::string& password)
+try
+{
+    if (m_locked || !m_setup)
+        return false;
+    if (password.empty())
+    {
+        Show_Error(::Say(m_language, Text_Id::Production_Empty_Password));
+        return false;
+    }
+    Production_Setup changed = *m_setup;
+    {
+        wxBusyCursor busy;
+        changed.supervisor = Hash_Password(password);
+    }
+    if (changed.supervisor.empty())
+    {
+        Show_Error(::Say(m_language, Text_Id::Production_Cannot_Hash_Password));
+        return false;
+    }
+    std::string reason;
+    if (!Write_Setup(m_setup_file, changed, &reason))
+    {
+        Show_Error(::Say(m_language, Text_Id::File_Cannot_Save, {Utf8(Shown_File_Name(m_setup_file)), reason}));
+        return false;
+    }
+    m_setup->supervisor = changed.supervisor;
+    Update_Buttons();
+    Write_Audit(Audit_Event::Setup);
+    return true;
+}
+P8_INTERNAL_FAILURE
+
+bool Production_Frame::Ask_Password(Text_Id prompt, std::string* password)
+{
+    wxPasswordEntryDialog dialog(this, Say(prompt), Say(Text_Id::Production_Title));
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    *password = Utf8(dialog.GetValue());
+    return true;
+}
+
+void Production_Frame::On_Lock_Button(wxCommandEvent&)
+try
+{
+    if (!m_locked)
+    {
+        Lock();
+        return;
+    }
+    std::string password;
+    if (Ask_Password(Text_Id::Production_Ask_Password, &password))
+        Unlock(password);
+}
+P8_INTERNAL_FAILURE
+
+void Production_Frame::On_Password_Button(wxCommandEvent&)
+try
+{
+    // Greyed while locked; a click that comes all the same is refused here too.
+    if (m_locked || !m_setup)
+        return;
+    std::string password;
+    std::string again;
+    if (!Ask_Password(Text_Id::Production_Ask_New_Password, &password) ||
+        !Ask_Password(Text_Id::Production_Ask_Password_Again, &again))
+        return;
+    if (password != again)
+    {
+        Show_Error(::Say(m_language, Text_Id::Production_Passwords_Differ));
+        return;
+    }
+    Set_Supervisor_Password(password);
+}
+P8_INTERNAL_FAILURE

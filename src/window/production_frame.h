@@ -32,13 +32,16 @@
 #include "stations/setup.h"
 #include "stations/station_run.h"
 
+class Main_Frame;
 class wxButton;
 class wxCloseEvent;
 class wxCommandEvent;
 class wxDPIChangedEvent;
 class wxGridSizer;
 class wxPanel;
+class wxSizer;
 class wxStaticText;
+class wxTextCtrl;
 
 // The columns of the tiles of `slots` slots: the smallest square grid that holds them (1 → 1,
 // 2 to 4 → 2, 5 to 9 → 3, 10 to 16 → 4).
@@ -75,8 +78,9 @@ public:
     bool Running() const { return m_running; }
 
     // Whether the setup may be changed now (a new one made, the open one edited): never while a
-    // run goes on, which reads the setup until it ends. The one gate of every setup change.
-    bool Setup_Changes_Allowed() const { return !m_running; }
+    // run goes on, which reads the setup until it ends, nor while the operator lock holds. The
+    // one gate of every setup change.
+    bool Setup_Changes_Allowed() const { return !m_running && !m_locked; }
     // The setup dialog, on a new setup or on a copy of the open one; once it has saved the
     // setup, the window opens the saved file. False when nothing was saved or it did not open.
     bool New_Setup();
@@ -131,6 +135,25 @@ public:
         std::optional<Shown> shown; // none until first drawn
     };
 
+    // --- the operator lock. Locked, the operator can start, stop, acknowledge alarms and type
+    // their name, nothing else: no other setup, no password, no close, and nothing of the main
+    // window's (Main_Frame::Set_Operator_Lock). Locking is offered when the setup holds a
+    // supervisor hash; unlocking takes the supervisor's password. Each is an audit line.
+    bool Lock();
+    // The password is checked on the window's thread: one PBKDF2 of the setup's iterations,
+    // 0.14 to 0.3 s here (about 1 s under Wine), under a busy cursor. A wrong one says so in a
+    // box and stays locked.
+    bool Unlock(const std::string& password);
+    bool Locked() const { return m_locked; }
+    // Sets or changes the supervisor password: its hash into the setup, the setup's file saved,
+    // an audit line. Refused while locked, with no setup, or for an empty password; a file that
+    // cannot be written keeps the old setup, in the file and here.
+    bool Set_Supervisor_Password(const std::string& password);
+    // An audit line in the setup's record with the operator's name as typed: among the
+    // stations' lines while a run goes, on its own otherwise. True when it is on the disk or
+    // no setup is open; a line that cannot be written is said in a box.
+    bool Write_Audit(Audit_Event event);
+
     // The figures of the run as shown in the header, and the tiles, from the stations now.
     void Show_Run();
     // Takes the socket alarm of tile `index` away (its button).
@@ -159,6 +182,10 @@ public:
     wxButton* m_btn_edit_setup = nullptr;
     wxButton* m_btn_start = nullptr;
     wxButton* m_btn_stop = nullptr;
+    wxButton* m_btn_lock = nullptr;     // "Lock", and "Unlock..." while locked
+    wxButton* m_btn_password = nullptr; // the supervisor password
+    wxTextCtrl* m_tc_operator = nullptr;
+    bool m_locked = false;
     wxStaticText* m_st_setup = nullptr;
     wxStaticText* m_st_modules = nullptr;
     wxStaticText* m_st_ok = nullptr;
@@ -200,6 +227,14 @@ private:
     void Stop_At_Once_And_Join();
     void On_Open_Button(wxCommandEvent& event);
     bool Setup_In_Dialog(const Production_Setup& setup, const std::string& setup_file);
+    void Add_Lock_Controls(wxSizer* row, int gap);
+    void Update_Lock_Controls();
+    // Asks for a password in a dialog; false when it was cancelled.
+    bool Ask_Password(Text_Id prompt, std::string* password);
+    void On_Lock_Button(wxCommandEvent& event);
+    void On_Password_Button(wxCommandEvent& event);
+    // The main window as the lock sees it: null when the parent is not one.
+    Main_Frame* Main() const;
     void On_Close(wxCloseEvent& event);
     void On_DPI_Changed(wxDPIChangedEvent& event);
 };

@@ -51,12 +51,15 @@ std::string Setup_Text(const std::vector<std::pair<std::string, std::string>>& s
            more + "\n}\n";
 }
 
+// The record's module and alarm lines; the operator's events (start, stop, ...) are the lock's
+// tests' (production_lock_test.cpp).
 std::vector<nlohmann::json> Record_Lines(const std::string& path)
 {
     std::vector<nlohmann::json> lines;
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);)
-        lines.push_back(nlohmann::json::parse(line));
+        if (const nlohmann::json parsed = nlohmann::json::parse(line); !parsed.contains("event"))
+            lines.push_back(parsed);
     return lines;
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -98,7 +99,13 @@ protected:
                 execlp("setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
                        P8_UTILITY_PATH, static_cast<char*>(nullptr));
             else
-                execl(P8_UTILITY_PATH, P8_UTILITY_PATH, static_cast<char*>(nullptr));
+            {
+                std::vector<char*> argv{const_cast<char*>(P8_UTILITY_PATH)};
+                for (std::string& argument : arguments)
+                    argv.push_back(argument.data());
+                argv.push_back(nullptr);
+                execv(P8_UTILITY_PATH, argv.data());
+            }
             _exit(127);
         }
     }
@@ -132,6 +139,8 @@ protected:
     std::string dir;
     std::string xauthority;
     pid_t pid = -1;
+    // What the program is started with (as administrator) after its name.
+    std::vector<std::string> arguments;
 };
 
 const char* const Main_Title = "^Vornelt P8R5262 Debugging Configuration Tool$";
@@ -170,6 +179,49 @@ TEST_F(Startup, AdministratorSeesNoWarning)
     EXPECT_FALSE(Find_Window(Main_Title, 20).empty());
     EXPECT_TRUE(Find_Window("^Error$", 0.1).empty());
 }
+// --production SETUP: the main window and the production window on the setup, locked (the setup
+// holds a supervisor hash), as its record's lines say; a setup that is refused gets its box and
+// the main window alone.
+TEST_F(Startup, ProductionStartsOnItsSetupLocked)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    const std::string setup = dir + "/line.json";
+    std::ofstream(setup) << R"({"name": "Line 7", "job": {"command": "firmware", "image": "quick"},
+        "slots": [{"name": "A1", "port": "COM1"}], "record": "line.jsonl",
+        "supervisor": "pbkdf2-sha256$600000$)"
+                         << std::string(32, 'a') << "$" << std::string(64, 'b') << "\"}";
+    arguments = {"--production", setup};
+    Start(false);
+    EXPECT_FALSE(Find_Window(Main_Title, 20).empty());
+    EXPECT_FALSE(Find_Window("^Production$", 20).empty());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string record;
+    while (record.find("\"lock\"") == std::string::npos && std::chrono::steady_clock::now() < end)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::ifstream in(dir + "/line.jsonl");
+        record.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_NE(record.find("\"event\": \"setup\""), std::string::npos) << record;
+    EXPECT_NE(record.find("\"event\": \"lock\""), std::string::npos) << record;
+}
+
+TEST_F(Startup, ProductionOnASetupThatIsRefusedLeavesTheMainWindow)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    arguments = {"--production", dir + "/no-such-setup.json"};
+    Start(false);
+    const std::string box = Find_Window("^Error$", 20);
+    ASSERT_FALSE(box.empty()) << "no box for the setup";
+    Answer(box, "Return");
+    EXPECT_FALSE(Find_Window(Main_Title, 20).empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(Find_Window("^Production$", 0.1).empty());
+    EXPECT_EQ(Wait_Exit(0.1), -1) << "the program ended";
+}
+
 // --version is answered before the toolkit starts: no window, and no display needed.
 TEST(Startup_Version, PrintsTheVersionWithoutAWindowOrADisplay)
 {

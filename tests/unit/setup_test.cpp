@@ -64,6 +64,15 @@ protected:
     std::string dir;
 };
 
+// A supervisor hash of the stored form (made up: only its form is read here).
+const std::string Salt_Hex(32, 'a');
+const std::string Hash_Hex = std::string(62, '0') + "9f";
+std::string Supervisor_Hash(const std::string& iterations = "600000", const std::string& salt = Salt_Hex,
+                            const std::string& hash = Hash_Hex)
+{
+    return "pbkdf2-sha256$" + iterations + "$" + salt + "$" + hash;
+}
+
 // Each case: the valid setup changed (or, for what a JSON object cannot hold, the file's text
 // itself), and what the message says after "<file> is not a valid production setup: ".
 struct Setup_Case
@@ -77,6 +86,8 @@ struct Setup_Case
 TEST_F(Setup_Test, EverySetupThatIsWrongIsRefusedWithTheKeyAndWhatIsWrong)
 {
     const std::string config_keys = "command, config, profile, verify";
+    const std::string Not_A_Hash = "supervisor: must be the supervisor password's stored hash (pbkdf2-sha256$..., "
+                                   "set by Supervisor Password... in the production window), not the password";
     Profile profile;
     Write(folder / "relay-111.json", Profile_Text(profile));
     profile.delay_a = 1000;
@@ -169,9 +180,25 @@ TEST_F(Setup_Test, EverySetupThatIsWrongIsRefusedWithTheKeyAndWhatIsWrong)
          [](Json& s) { s["job"]["profile"] = "relay-111.json"; }, "", "job: takes config or profile (one of the two)"},
         {"a configuration the checks refuse", [](Json& s) { s["job"]["config"]["delay_a"] = 1000; }, "",
          "job.config.delay_a: The delay time A range is set incorrectly, the correct range (0-999)"},
+        // The supervisor's password: only its stored hash, well-formed, is taken; a password in the
+        // clear (as someone might type it in) is refused, never kept.
+        {"supervisor a number", [](Json& s) { s["supervisor"] = 1234; }, "", "supervisor: must be a text"},
+        {"supervisor in the clear", [](Json& s) { s["supervisor"] = "letmein"; }, "", Not_A_Hash},
+        {"supervisor empty", [](Json& s) { s["supervisor"] = ""; }, "", Not_A_Hash},
+        {"supervisor of another scheme",
+         [](Json& s) { s["supervisor"] = "scrypt$600000$" + Salt_Hex + "$" + Hash_Hex; }, "", Not_A_Hash},
+        {"supervisor of too few iterations", [](Json& s) { s["supervisor"] = Supervisor_Hash("1000"); }, "",
+         Not_A_Hash},
+        {"supervisor of a salt too short", [](Json& s) { s["supervisor"] = Supervisor_Hash("600000", "abcd"); }, "",
+         Not_A_Hash},
+        {"supervisor in upper-case hex",
+         [](Json& s) { s["supervisor"] = Supervisor_Hash("600000", Salt_Hex, std::string(62, '0') + "9F"); }, "",
+         Not_A_Hash},
+        {"supervisor with a line feed after it", [](Json& s) { s["supervisor"] = Supervisor_Hash() + "\n"; }, "",
+         Not_A_Hash},
         // Unknown keys, at every level.
         {"unknown key of the setup", [](Json& s) { s["colour"] = "red"; }, "",
-         "colour: unknown key (the keys here are name, job, slots, record, socket_alarm)"},
+         "colour: unknown key (the keys here are name, job, slots, record, socket_alarm, supervisor)"},
         {"unknown key of a configuration job", [](Json& s) { s["job"]["image"] = "quick"; }, "",
          "job.image: unknown key (the keys here are " + config_keys + ")"},
         {"verify with firmware",
@@ -409,6 +436,7 @@ TEST_F(Setup_Test, AWrittenSetupReadsBackTheSame)
     profile.delay_a = 111;
     Write(folder / "relay-111.json", Profile_Text(profile));
     Json inline_config = Valid();
+    inline_config["supervisor"] = Supervisor_Hash();
     Json named_profile = Valid();
     named_profile["job"] = {{"command", "write-config"}, {"profile", "relay-111.json"}, {"verify", true}};
     Json firmware = Valid();
@@ -450,6 +478,7 @@ TEST_F(Setup_Test, AWrittenSetupReadsBackTheSame)
         EXPECT_EQ(second.record, first.record);
         EXPECT_EQ(second.record_file, first.record_file);
         EXPECT_EQ(second.socket_alarm, first.socket_alarm);
+        EXPECT_EQ(second.supervisor, text.value("supervisor", ""));
         EXPECT_EQ(Setup_Text(second), Setup_Text(first));
     }
 
@@ -478,6 +507,19 @@ TEST_F(Setup_Test, AWrittenSetupReadsBackTheSame)
   "record": "records/line2.jsonl",
   "socket_alarm": 3
 }
-)");
+)") << "no supervisor key when the setup holds none";
+
+    // The hash last, as it was read; a setup without one reads back without one.
+    named_profile["supervisor"] = Supervisor_Hash();
+    Write(folder / "first.json", named_profile.dump());
+    ASSERT_TRUE(Read_Setup(dir + "/first.json", &setup, &error, Language_Id::English)) << error;
+    EXPECT_EQ(setup.supervisor, Supervisor_Hash());
+    const std::string text = Setup_Text(setup);
+    EXPECT_EQ(text.substr(text.rfind("  \"socket_alarm\"")),
+              "  \"socket_alarm\": 3,\n  \"supervisor\": \"" + Supervisor_Hash() + "\"\n}\n");
+    setup.supervisor.clear();
+    ASSERT_TRUE(Write_Setup(dir + "/second.json", setup, &error)) << error;
+    ASSERT_TRUE(Read_Setup(dir + "/second.json", &setup, &error, Language_Id::English)) << error;
+    EXPECT_EQ(setup.supervisor, "");
 }
 } // namespace
