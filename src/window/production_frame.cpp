@@ -259,10 +259,16 @@ try
     m_btn_stop->SetLabel(Say(Text_Id::Production_Stop));
     m_btn_new_setup = new wxButton(m_panel, wxID_ANY, Say(Text_Id::Production_New_Setup));
     m_btn_edit_setup = new wxButton(m_panel, wxID_ANY, Say(Text_Id::Production_Edit_Setup));
-    for (wxButton* button : {m_btn_open, m_btn_new_setup, m_btn_edit_setup, m_btn_start, m_btn_stop})
+    // The operator's controls on the first row, the supervisor's (the setup) on the second: one
+    // row would not fit the window as drawn.
+    for (wxButton* button : {m_btn_start, m_btn_stop})
         buttons->Add(button, 0, wxRIGHT, gap);
-    Add_Lock_Controls(buttons, gap);
-    panel_sizer->Add(buttons, 0, wxALL, gap);
+    auto* setup_buttons = new wxBoxSizer(wxHORIZONTAL);
+    for (wxButton* button : {m_btn_open, m_btn_new_setup, m_btn_edit_setup})
+        setup_buttons->Add(button, 0, wxRIGHT, gap);
+    Add_Lock_Controls(buttons, setup_buttons, gap);
+    panel_sizer->Add(buttons, 0, wxLEFT | wxRIGHT | wxTOP, gap);
+    panel_sizer->Add(setup_buttons, 0, wxALL, gap);
 
     m_st_setup = new wxStaticText(m_panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                   wxST_ELLIPSIZE_END);
@@ -935,7 +941,7 @@ Main_Frame* Production_Frame::Main() const
     return dynamic_cast<Main_Frame*>(GetParent());
 }
 
-void Production_Frame::Add_Lock_Controls(wxSizer* row, int gap)
+void Production_Frame::Add_Lock_Controls(wxSizer* row, wxSizer* setup_row, int gap)
 {
     // Sized for "Unlock...", so that the button keeps its size when its label changes.
     m_btn_lock = new wxButton(m_panel, wxID_ANY, Say(Text_Id::Production_Unlock));
@@ -943,7 +949,7 @@ void Production_Frame::Add_Lock_Controls(wxSizer* row, int gap)
     m_btn_lock->SetLabel(Say(Text_Id::Production_Lock));
     m_btn_password = new wxButton(m_panel, wxID_ANY, Say(Text_Id::Production_Supervisor_Password));
     row->Add(m_btn_lock, 0, wxRIGHT, gap);
-    row->Add(m_btn_password, 0, wxRIGHT, gap);
+    setup_row->Add(m_btn_password, 0, wxRIGHT, gap);
     auto* label = new wxStaticText(m_panel, wxID_ANY, Say(Text_Id::Production_Operator));
     row->Add(label, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, gap);
     // Typed freely, locked or not: each audit line takes it as it is then.

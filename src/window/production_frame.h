@@ -227,7 +227,8 @@ private:
     void Stop_At_Once_And_Join();
     void On_Open_Button(wxCommandEvent& event);
     bool Setup_In_Dialog(const Production_Setup& setup, const std::string& setup_file);
-    void Add_Lock_Controls(wxSizer* row, int gap);
+    // Lock and the operator's name into the operator's row, the password into the setup's.
+    void Add_Lock_Controls(wxSizer* row, wxSizer* setup_row, int gap);
     void Update_Lock_Controls();
     // Asks for a password in a dialog; false when it was cancelled.
     bool Ask_Password(Text_Id prompt, std::string* password);

@@ -176,8 +176,9 @@ TEST_F(Production_Lock_Test, LockedNothingButTheOperatorsWorkIsOffered)
     EXPECT_EQ(layout_check::Cut_Texts_In(production), std::vector<std::string>());
     EXPECT_EQ(layout_check::Out_Of_Window(production), std::vector<std::string>());
     // Everything else is greyed.
-    EXPECT_FALSE(production->m_btn_open->IsEnabled());
-    EXPECT_FALSE(production->m_btn_password->IsEnabled());
+    for (wxButton* button : {production->m_btn_open, production->m_btn_new_setup, production->m_btn_edit_setup,
+                             production->m_btn_password})
+        EXPECT_FALSE(button->IsEnabled()) << button->GetLabel();
     EXPECT_FALSE(frame->m_panel->IsEnabled());
     EXPECT_FALSE(frame->m_btn_write_configs->IsEnabled());
     EXPECT_FALSE(frame->m_cbb_serial->IsEnabled());
@@ -232,7 +233,11 @@ TEST_F(Production_Lock_Test, LockedNothingButTheOperatorsWorkIsOffered)
         No_Dialog none;
         Press(production->m_btn_open);
         Press(production->m_btn_password);
+        Press(production->m_btn_new_setup);
+        Press(production->m_btn_edit_setup);
     }
+    EXPECT_FALSE(production->New_Setup());
+    EXPECT_FALSE(production->Edit_Setup());
     EXPECT_FALSE(production->Set_Supervisor_Password("another"));
     EXPECT_EQ(Content(setup), setup_bytes);
     EXPECT_FALSE(production->Lock()) << "locked already";
@@ -256,8 +261,9 @@ TEST_F(Production_Lock_Test, LockedNothingButTheOperatorsWorkIsOffered)
     EXPECT_FALSE(frame->Operator_Locked());
     EXPECT_TRUE(frame->m_panel->IsEnabled());
     EXPECT_TRUE(frame->m_menu_bar->IsEnabled(ID_MENU_SAVE_PROFILE));
-    EXPECT_TRUE(production->m_btn_open->IsEnabled());
-    EXPECT_TRUE(production->m_btn_password->IsEnabled());
+    for (wxButton* button : {production->m_btn_open, production->m_btn_new_setup, production->m_btn_edit_setup,
+                             production->m_btn_password})
+        EXPECT_TRUE(button->IsEnabled()) << button->GetLabel();
     EXPECT_EQ(production->m_btn_lock->GetLabel(), "Lock");
     EXPECT_TRUE(frame->Open_Profile(profile_file));
     EXPECT_EQ(frame->m_tc_delay_a->GetValue(), "111");

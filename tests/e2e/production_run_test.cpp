@@ -32,12 +32,15 @@ using ui_test::Wait_Until;
 
 constexpr int Slots = 4;
 
+// The record's lines of the stations: its modules' and alarms'. (The window's own lines, the
+// operator's acts, have a lock test of their own.)
 std::vector<nlohmann::json> Record_Lines(const std::string& path)
 {
     std::vector<nlohmann::json> lines;
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);)
-        lines.push_back(nlohmann::json::parse(line));
+        if (nlohmann::json object = nlohmann::json::parse(line); !object.contains("event"))
+            lines.push_back(std::move(object));
     return lines;
 }
 
