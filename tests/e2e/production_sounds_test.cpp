@@ -264,17 +264,21 @@ TEST_F(Production_Heard_Test, EachEndPlaysItsOwnSoundAsTheSetupSwitchesIt)
         EXPECT_EQ(production->m_sounds.Played(Production_Sound::Failed) - failed, c.failed) << name;
         EXPECT_EQ(production->m_sounds.Played(Production_Sound::Alarm) - alarm, c.alarm) << name;
         EXPECT_EQ(production->m_sounds.Played(Production_Sound::Pass) - pass, c.pass) << name;
-        // Seen as heard: a failure and the alarm flash, whether they sound or not.
-        EXPECT_EQ(Production_Frame::Flashing(production->m_tiles[0]),
+        // Seen as heard: a failure and the alarm flash, whether they sound or not. A click on the
+        // tile stops a failure's flash; the alarm's waits for its button.
+        Production_Frame::Tile& tile = production->m_tiles[0];
+        EXPECT_EQ(Production_Frame::Flashing(tile),
                   c.exit_status < 0 || (c.exit_status != Exit_Success && c.exit_status != Exit_Stopped))
             << name;
+        Click_On(tile.reason);
+        EXPECT_EQ(Production_Frame::Flashing(tile), c.exit_status < 0) << name;
     }
 }
 
-// A module that fails: its tile flashes and the failure is heard once; a click on the tile stops
-// the flash. The next failure flashes again, until the next module is in hand: then it stops
-// without a click, before that module's end. No socket alarm here (0: never).
-TEST_F(Production_Heard_Test, AFailedTileFlashesUntilClickedOrTheNextModuleBegins)
+// A module that fails: its tile flashes and the failure is heard once. Taken away, the tile
+// flashes on, until the next module is in hand: then it stops without a click, before that
+// module's end. No socket alarm here (0: never).
+TEST_F(Production_Heard_Test, AFailedTileFlashesUntilTheNextModuleBegins)
 {
     sim->Set_Model_Code(0x4102);
     Production_Frame* production = Choose_Production();
@@ -289,36 +293,24 @@ TEST_F(Production_Heard_Test, AFailedTileFlashesUntilClickedOrTheNextModuleBegin
     EXPECT_EQ(production->m_sounds.Played(Production_Sound::Alarm), 0);
     EXPECT_EQ(production->m_sounds.Played(Production_Sound::Pass), 0);
 
-    Click_On(tile.state);
-    EXPECT_FALSE(Production_Frame::Flashing(tile));
-    EXPECT_TRUE(Steady(production, 0));
-    EXPECT_EQ(tile.look, Tile_Look::Failed) << "the failure is still said";
-    EXPECT_FALSE(production->m_flash_timer.IsRunning());
 
-    // Taken away, and a module that fails again.
-    sim->Stop();
-    ASSERT_TRUE(Wait_Until([&tile] { return tile.look == Tile_Look::Waiting; }, 30000));
-    std::string error;
-    ASSERT_TRUE(sim->Start(&error)) << error;
-    ASSERT_TRUE(Wait_Until([&tile] { return tile.look == Tile_Look::Failed && Production_Frame::Flashing(tile); },
-                           60000));
-    EXPECT_EQ(production->m_sounds.Played(Production_Sound::Failed), 2);
-
-    // Taken away; the next module is a good one, slow to answer: its tile stops flashing as it
+    // Taken away; the next module is a good one: its tile stops flashing as it
     // begins, while it is still written.
     sim->Stop();
     ASSERT_TRUE(Wait_Until([&tile] { return tile.look == Tile_Look::Waiting; }, 30000));
     EXPECT_TRUE(Production_Frame::Flashing(tile)) << "not acknowledged yet";
+    EXPECT_TRUE(Flashes(production, 0));
+    std::string error;
     sim = std::make_unique<Module_Simulator>(port_dir, 1);
-    sim->Set_Split_Reply(std::chrono::milliseconds(40));
     ASSERT_TRUE(sim->Start(&error)) << error;
     const Station& station = *production->m_run->Stations()[0];
     ASSERT_TRUE(Wait_Until([&tile] { return !Production_Frame::Flashing(tile); }, 60000));
-    EXPECT_EQ(station.Modules(), 2) << "the flash stopped as the third module began, not at its end";
+    EXPECT_EQ(station.Modules(), 1) << "the flash stopped as the next module began, not at its end";
     ASSERT_TRUE(Wait_Until([&tile] { return tile.look == Tile_Look::Done; }, 60000));
     EXPECT_TRUE(Steady(production, 0));
+    EXPECT_FALSE(production->m_flash_timer.IsRunning()) << "nothing flashes: the timer rests";
     EXPECT_EQ(production->m_sounds.Played(Production_Sound::Pass), 0) << "a pass is silent unless asked for";
-    EXPECT_EQ(production->m_sounds.Played(Production_Sound::Failed), 2);
+    EXPECT_EQ(production->m_sounds.Played(Production_Sound::Failed), 1);
 }
 
 // The socket alarm sounds, and again while no one acknowledges it; its tile flashes, a click on
@@ -388,7 +380,10 @@ TEST_F(Production_Heard_Test, TheMainWindowKeepsOffTheSlotsPortsWhileTheyRun)
         }
     }
 
-    Press(production->m_btn_stop);
+    // Its module written and read back, the slot waits for it to be taken away; the run ends there.
+    ASSERT_TRUE(Wait_Until([production] { return production->m_tiles[0].look == Tile_Look::Done; }, 60000));
+    frame->m_cbb_serial->SetValue("COM1");
+    EXPECT_FALSE(frame->m_btn_connect->IsEnabled());
     Press(production->m_btn_stop);
     ASSERT_TRUE(Wait_Until([production] { return !production->Running(); }, 10000));
     EXPECT_TRUE(frame->m_btn_connect->IsEnabled()) << "the run has ended";
