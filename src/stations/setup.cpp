@@ -18,10 +18,11 @@ namespace
 namespace fs = std::filesystem;
 
 // The keys of each object, in the order they are written.
-const std::vector<std::string> Setup_Keys = {"name", "job", "slots", "record", "socket_alarm", "supervisor"};
+const std::vector<std::string> Setup_Keys = {"name", "job", "slots", "record", "socket_alarm", "sounds", "supervisor"};
 const std::vector<std::string> Config_Job_Keys = {"command", "config", "profile", "verify"};
 const std::vector<std::string> Firmware_Job_Keys = {"command", "image"};
 const std::vector<std::string> Slot_Keys = {"name", "port"};
+const std::vector<std::string> Sounds_Keys = {"failed", "alarm", "pass"};
 
 // A key's place in the file, as messages name it: "job.config.delay_a", "slots[2].port".
 std::string Member_Place(const std::string& place, const std::string& key)
@@ -215,6 +216,7 @@ private:
     bool Read_Job(const Json& object, Production_Setup* setup);
     bool Read_Config(const Json& job, Production_Setup* setup);
     bool Read_Slots(const Json& list, Production_Setup* setup);
+    bool Read_Sounds(const Json& object, Production_Setup* setup);
 
     const std::string m_path;
     const Language_Id m_language;
@@ -342,6 +344,13 @@ bool Setup_Reader::Read_Text(const std::string& text, Production_Setup* setup)
             return Refuse("socket_alarm", Say(Text_Id::Setup_Must_Be_From_To,
                                               {"0", std::to_string(SOCKET_ALARM_MAX_FAILURES)}));
         read.socket_alarm = alarm->get<int>();
+    }
+
+    if (document.contains("sounds"))
+    {
+        const Json* sounds = Member(document, "", "sounds", Kind::Object);
+        if (!sounds || !Read_Sounds(*sounds, &read))
+            return false;
     }
 
     if (document.contains("supervisor"))
@@ -480,6 +489,27 @@ bool Setup_Reader::Read_Slots(const Json& list, Production_Setup* setup)
     }
     return true;
 }
+// Each switch may be left out: it keeps its default.
+bool Setup_Reader::Read_Sounds(const Json& object, Production_Setup* setup)
+{
+    if (!Only_Keys(object, "sounds", Sounds_Keys))
+        return false;
+    const struct
+    {
+        const char* key;
+        bool Setup_Sounds::*on;
+    } switches[] = {{"failed", &Setup_Sounds::failed}, {"alarm", &Setup_Sounds::alarm}, {"pass", &Setup_Sounds::pass}};
+    for (const auto& sound : switches)
+    {
+        if (!object.contains(sound.key))
+            continue;
+        const Json* on = Member(object, "sounds", sound.key, Kind::True_Or_False);
+        if (!on)
+            return false;
+        setup->sounds.*sound.on = on->get<bool>();
+    }
+    return true;
+}
 } // namespace
 
 bool Is_Station_Name(const std::string& name)
@@ -538,6 +568,8 @@ std::string Setup_Text(const Production_Setup& setup)
     object["slots"] = slots;
     object["record"] = setup.record;
     object["socket_alarm"] = setup.socket_alarm;
+    if (setup.sounds != Setup_Sounds())
+        object["sounds"] = {{"failed", setup.sounds.failed}, {"alarm", setup.sounds.alarm}, {"pass", setup.sounds.pass}};
     if (!setup.supervisor.empty())
         object["supervisor"] = setup.supervisor;
     // Text that is not UTF-8 (a name made up by a program) is written with U+FFFD, as Json_Line

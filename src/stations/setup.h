@@ -8,17 +8,19 @@
 //     "slots": [{"name": "A1", "port": "/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0"}, ...],
 //     "record": "records/line2.jsonl",
 //     "socket_alarm": 3,
+//     "sounds": {"failed": true, "alarm": true, "pass": false},
 //     "supervisor": "pbkdf2-sha256$600000$<salt>$<hash>"
 //   }
 //
 // The job is a configuration, inline ("config": a profile's object) or a profile file
 // ("profile"), with "verify" (false when not given); or a firmware image ("command":
 // "firmware", "image": a name of Firmware_Variants()). "socket_alarm" may be left out (the
-// default). "supervisor", when given, is the stored hash of the supervisor's password
-// (platform/password_hash.h), never the password: the production window can then be locked to
-// the operator, and only that password unlocks it; the command-line tool leaves it alone. A
-// relative "profile" or "record" is found from the setup's own folder, so that a setup and its
-// files move together. Read and written here only: the command-line tool and
+// default), and so may "sounds" or any of its keys (Setup_Sounds' own). "supervisor", when
+// given, is the stored hash of the supervisor's password (platform/password_hash.h), never the
+// password: the production window can then be locked to the operator, and only that password
+// unlocks it; the command-line tool leaves it alone. A relative "profile" or "record" is found
+// from the setup's own folder, so that a setup and its files move together. Read and written
+// here only: the command-line tool and
 // any other host take the same file.
 
 #include <string>
@@ -26,6 +28,22 @@
 
 #include "protocol/texts.h"
 #include "stations/station_job.h"
+
+// Which sounds the production window plays: a failed module's, the socket alarm's, a passed
+// module's. The members' values here are the defaults, the same for a setup that leaves the key
+// out. The command-line tool plays none.
+struct Setup_Sounds
+{
+    bool failed = true;
+    bool alarm = true;
+    bool pass = false;
+
+    bool operator==(const Setup_Sounds& other) const
+    {
+        return failed == other.failed && alarm == other.alarm && pass == other.pass;
+    }
+    bool operator!=(const Setup_Sounds& other) const { return !(*this == other); }
+};
 
 struct Production_Setup
 {
@@ -43,6 +61,7 @@ struct Production_Setup
     std::string record;
     std::string record_file;
     int socket_alarm = SOCKET_ALARM_DEFAULT_FAILURES;
+    Setup_Sounds sounds;
     // The supervisor password's stored hash; empty when the setup holds none (nothing locks).
     std::string supervisor;
 };
@@ -67,7 +86,8 @@ bool Is_Station_Name(const std::string& name);
 
 // The file's text: the keys in the order above, pretty-printed with a key a line and two blanks
 // an indent, a line feed at the end. The job's configuration goes inline unless profile_path
-// names its file.
+// names its file. "sounds" is written only when it differs from the defaults, so that a setup
+// saved before the sounds were a choice saves again to the same bytes.
 std::string Setup_Text(const Production_Setup& setup);
 
 // Writes Setup_Text through the system's safe replace: a failure leaves the old file whole.

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <wx/arrstr.h>
 #include <wx/frame.h>
@@ -142,6 +143,15 @@ public:
     void Communication_Way_Selected(wxCommandEvent& event);
     // 0 usable (m_port_name and m_baud_rate set), 1 empty, 2 not beginning with "COM".
     int Check_Serial_Port();
+    // The production window's slots while its stations run (none otherwise). The operations are
+    // then not offered on a port that leads to the device a slot leads to, however either is
+    // spelled: both are looked up when asked (a slot follows its module when it is renumbered).
+    void Set_Production_Ports(const std::vector<Station_Port>& slots);
+    // The name of the slot whose device `port` leads to, or empty.
+    std::string Production_Slot_Of(const wxString& port) const;
+    // Greys Connect and the module operations while the chosen port is a slot's, and says why.
+    void Offer_Operations_On_Port();
+    void Serial_Port_Changed(wxCommandEvent& event);
     // The first step of every operation handler: Check_Serial_Port, a failure r becoming the
     // result code ~r (-2 or -3). True when the handler may go on; false, saying nothing, while
     // the operator lock holds.
@@ -323,6 +333,9 @@ public:
     Custom_Firm_Dialog* m_custom_firm_dialog = nullptr;
     // The production window while it is open (null once it is gone).
     wxWeakRef<Production_Frame> m_production;
+    std::vector<Station_Port> m_production_ports;
+    // The chosen port is a slot's: the operations are greyed.
+    bool m_on_production_port = false;
 
     wxMenuBar* m_menu_bar = nullptr;
     wxMenu* m_menu_file = nullptr;

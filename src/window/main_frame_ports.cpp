@@ -2,13 +2,16 @@
 // every operation makes of the chosen name.
 #include "window/main_frame.h"
 
+#include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
+#include <wx/statusbr.h>
 
 #include "protocol/internal_failure.h"
 #include "port/port_path.h"
 #include "port/port_probe.h"
+#include "port/port_slots.h"
 #include "window/language.h"
 
 wxArrayString Main_Frame::Get_Ports()
@@ -43,7 +46,7 @@ try
         return;
     for (wxButton* button : {m_btn_read_configs, m_btn_write_configs, m_btn_standard_firmware,
                              m_btn_quick_firmware, m_btn_custom_firmware})
-        button->Enable(usb);
+        button->Enable(usb && !m_on_production_port);
 }
 P8_INTERNAL_FAILURE
 
@@ -73,6 +76,72 @@ try
         Set_Result(~r);
         return false;
     }
+    // A station holds that device, or will at its next module: an operation from here would cut
+    // into the module in its socket.
+    if (const std::string slot = Production_Slot_Of(m_port_name); !slot.empty())
+    {
+        const wxString text = wxString::FromUTF8(
+            Say(m_language->Id(), Text_Id::Main_Port_Is_A_Production_Slot, {std::string(m_port_name.utf8_str()), slot}));
+        m_status_bar->SetStatusText(text, 1);
+        List_Box_Update(text, false);
+        return false;
+    }
     return true;
+}
+P8_INTERNAL_FAILURE
+
+void Main_Frame::Set_Production_Ports(const std::vector<Station_Port>& slots)
+try
+{
+    m_production_ports = slots;
+    Offer_Operations_On_Port();
+}
+P8_INTERNAL_FAILURE
+
+std::string Main_Frame::Production_Slot_Of(const wxString& port) const
+{
+    if (m_production_ports.empty())
+        return std::string();
+    const std::string device = Port_Identity(std::string(port.utf8_str()));
+    if (device.empty())
+        return std::string();
+    for (const Station_Port& slot : m_production_ports)
+        if (Port_Identity(slot.port) == device)
+            return slot.name.empty() ? slot.port : slot.name;
+    return std::string();
+}
+
+void Main_Frame::Offer_Operations_On_Port()
+try
+{
+    const std::string slot = Production_Slot_Of(m_cbb_serial->GetValue());
+    const bool on_slot = !slot.empty();
+    if (on_slot)
+        m_status_bar->SetStatusText(wxString::FromUTF8(Say(m_language->Id(), Text_Id::Main_Port_Is_A_Production_Slot,
+                                                           {std::string(m_cbb_serial->GetValue().utf8_str()), slot})),
+                                    1);
+    if (on_slot == m_on_production_port)
+        return;
+    m_on_production_port = on_slot;
+    wxWindow* const operations[] = {m_btn_connect, m_bmp_output, m_btn_read_output, m_btn_write_output,
+                                    m_btn_read_input, m_btn_trigger};
+    for (wxWindow* control : operations)
+        control->Enable(!on_slot);
+    const bool usb = m_rb_usb->GetValue();
+    for (wxButton* button : {m_btn_read_configs, m_btn_write_configs, m_btn_standard_firmware,
+                             m_btn_quick_firmware, m_btn_custom_firmware})
+        button->Enable(usb && !on_slot);
+    if (!on_slot)
+        m_status_bar->SetStatusText(wxEmptyString, 1);
+}
+P8_INTERNAL_FAILURE
+
+void Main_Frame::Serial_Port_Changed(wxCommandEvent& event)
+try
+{
+    event.Skip();
+    // Called as the window is built, before the port list is there.
+    if (m_cbb_serial && m_btn_connect)
+        Offer_Operations_On_Port();
 }
 P8_INTERNAL_FAILURE

@@ -44,6 +44,12 @@ constexpr float Setup_Type = 1.4f;
 const char* const Widest_Count = "99999";
 const char* const Widest_Yield = "100.0 %";
 const char* const Widest_Time = "999:59:59";
+// A flashing tile changes colour this often: twice a second each way.
+constexpr int Flash_Ms = 250;
+// The socket alarm sounds again this long after it last did, until it is acknowledged.
+constexpr std::chrono::seconds Alarm_Repeat(5);
+// A flash colour that would be the tile's own is shown this much lighter (100: the same).
+constexpr int Flash_Lightness = 150;
 
 std::string Utf8(const wxString& text)
 {
@@ -321,6 +327,8 @@ try
     m_btn_stop->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Stop_Run(); });
     Bind(wxEVT_CLOSE_WINDOW, &Production_Frame::On_Close, this);
     Bind(wxEVT_DPI_CHANGED, &Production_Frame::On_DPI_Changed, this);
+    m_flash_timer.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Flash(); }, m_flash_timer.GetId());
 
     Set_Text(m_st_setup, Say(Text_Id::Production_No_Setup), true);
     Show_Header();
@@ -333,7 +341,11 @@ Production_Frame::~Production_Frame()
 {
     // A window destroyed without a close request (its parent went) must not leave the stations
     // running on it.
+    m_flash_timer.Stop();
+    const bool was_running = m_running;
     Stop_At_Once_And_Join();
+    if (was_running)
+        Tell_Main_Window(false);
 }
 
 wxString Production_Frame::Say(Text_Id text, std::initializer_list<std::string> parts) const
@@ -497,6 +509,17 @@ Production_Frame::Tile Production_Frame::Make_Tile(size_t index, const Station_P
     tile.acknowledge->Hide();
     sizer->Add(alarm_row, 0, wxEXPAND | wxALL, gap);
 
+    // A click anywhere on the tile acknowledges its failure; its labels take the click too.
+    panel->Bind(wxEVT_LEFT_DOWN, [this, index](wxMouseEvent& event) {
+        event.Skip();
+        Acknowledge_Tile(index);
+    });
+    for (wxStaticText* label : {tile.name, tile.port, tile.state, tile.reason, tile.counts, tile.alarm})
+        label->Bind(wxEVT_LEFT_DOWN, [this, index](wxMouseEvent& event) {
+            event.Skip();
+            Acknowledge_Tile(index);
+        });
+
     panel->SetSizer(sizer);
     panel->SetBackgroundColour(Tile_Colour(tile.look));
     return tile;
@@ -558,6 +581,15 @@ try
     failed -= std::min(failed, tile.told.stopped);
     if (tile.told.alarm_pending)
         look = Tile_Look::Alarm;
+    // A failure's flash ends when the next module is in hand: the slot was without one since.
+    if (station && tile.told.failure_flashing)
+    {
+        const Station::State now = station->Current_State();
+        if (now == Station::State::Waiting || now == Station::State::Take_Away)
+            tile.told.between_modules = true;
+        else if (tile.told.between_modules && (now == Station::State::Working || now == Station::State::Verifying))
+            tile.told.failure_flashing = false;
+    }
 
     bool changed = Set_Text(tile.state, state);
     changed |= Set_Text(tile.reason, reason, true);
@@ -577,17 +609,68 @@ try
         tile.acknowledge->Show(tile.told.alarm_pending);
         changed = true;
     }
-    if (look != tile.look)
-    {
-        tile.look = look;
-        tile.panel->SetBackgroundColour(Tile_Colour(look));
-        tile.panel->Refresh();
-    }
+    tile.look = look;
+    Paint_Tile(index);
     if (changed)
         tile.panel->Layout();
     tile.shown = std::move(now);
 }
 P8_INTERNAL_FAILURE
+
+wxColour Production_Frame::Shown_Colour(size_t index) const
+{
+    const Tile& tile = m_tiles[index];
+    const wxColour own = Tile_Colour(tile.look);
+    if (!Flashing(tile) || !m_flash_lit)
+        return own;
+    const wxColour flash = Tile_Colour(tile.told.alarm_pending ? Tile_Look::Alarm : Tile_Look::Failed);
+    return flash == own ? own.ChangeLightness(Flash_Lightness) : flash;
+}
+
+void Production_Frame::Paint_Tile(size_t index)
+{
+    Tile& tile = m_tiles[index];
+    const wxColour colour = Shown_Colour(index);
+    if (tile.panel->GetBackgroundColour() != colour)
+    {
+        tile.panel->SetBackgroundColour(colour);
+        tile.panel->Refresh();
+    }
+    if (Flashing(tile) && !m_flash_timer.IsRunning())
+        m_flash_timer.Start(Flash_Ms);
+}
+
+void Production_Frame::Flash()
+try
+{
+    bool flashing = false;
+    bool alarm = false;
+    for (const Tile& tile : m_tiles)
+    {
+        flashing |= Flashing(tile);
+        alarm |= tile.told.alarm_pending;
+    }
+    // Nothing flashes: the timer rests, and the tiles show their own colours from the next flash on.
+    m_flash_lit = flashing && !m_flash_lit;
+    if (!flashing)
+        m_flash_timer.Stop();
+    for (size_t i = 0; i < m_tiles.size(); ++i)
+        Paint_Tile(i);
+    if (alarm && m_setup && Clock::now() - m_alarm_sounded >= Alarm_Repeat)
+    {
+        m_alarm_sounded = Clock::now();
+        m_sounds.Play(Production_Sound::Alarm, m_setup->sounds);
+    }
+}
+P8_INTERNAL_FAILURE
+
+void Production_Frame::Tell_Main_Window(bool running)
+{
+    // Through the parent, whoever opened this window; a parent that is going is no Main_Frame
+    // any more.
+    if (auto* main_frame = dynamic_cast<Main_Frame*>(GetParent()))
+        main_frame->Set_Production_Ports(running && m_setup ? m_setup->slots : std::vector<Station_Port>());
+}
 
 void Production_Frame::Show_Header()
 try
@@ -699,6 +782,7 @@ try
         return;
     }
     m_running = true;
+    Tell_Main_Window(true);
     Set_Text(m_st_status, Say(Text_Id::Production_Running), true);
     Show_Run();
     Update_Buttons();
@@ -731,6 +815,7 @@ try
     if (index >= m_tiles.size())
         return;
     m_tiles[index].told.alarm_pending = false;
+    m_tiles[index].told.failure_flashing = false;
     Show_Tile(index);
 }
 P8_INTERNAL_FAILURE
@@ -775,6 +860,13 @@ try
     // the layout follows them after that.
     CallAfter([this] { Apply_Scale(); });
     event.Skip();
+void Production_Frame::Acknowledge_Tile(size_t index)
+try
+{
+    if (index >= m_tiles.size() || !m_tiles[index].told.failure_flashing)
+        return;
+    m_tiles[index].told.failure_flashing = false;
+    Paint_Tile(index);
 }
 P8_INTERNAL_FAILURE
 
@@ -793,6 +885,20 @@ try
         tile.told.device = outcome.device;
         if (outcome.exit_status == Exit_Stopped)
             ++tile.told.stopped;
+        // Heard and seen: a failure flashes until acknowledged or the next module; a module
+        // the second stop cut short is neither passed nor failed, and says nothing.
+        const Setup_Sounds switches = m_setup ? m_setup->sounds : Setup_Sounds();
+        if (outcome.exit_status == Exit_Success)
+        {
+            tile.told.failure_flashing = false;
+            m_sounds.Play(Production_Sound::Pass, switches);
+        }
+        else if (outcome.exit_status != Exit_Stopped)
+        {
+            tile.told.failure_flashing = true;
+            tile.told.between_modules = false;
+            m_sounds.Play(Production_Sound::Failed, switches);
+        }
         // The module's own end at once: the tile says whether to take it away now, and the
         // header counts it.
         Show_Tile(index);
@@ -810,6 +916,8 @@ try
     {
         m_tiles[index].told.alarm_pending = true;
         m_tiles[index].told.alarm_failures = failed_in_a_row;
+        m_alarm_sounded = Clock::now();
+        m_sounds.Play(Production_Sound::Alarm, m_setup ? m_setup->sounds : Setup_Sounds());
         Show_Tile(index);
     }
     if (!unwritten.empty())
@@ -850,6 +958,7 @@ try
     if (!m_running)
         return;
     m_running = false;
+    Tell_Main_Window(false);
     m_ended = Clock::now();
     // A reason the stations stopped for stays; otherwise the run simply ended.
     const wxString status = m_st_status->GetLabelText();
@@ -898,6 +1007,7 @@ try
         if (m_stops.load() < 2)
             Write_Audit(Audit_Event::Stop_Now);
         Stop_At_Once_And_Join();
+        Tell_Main_Window(false);
     }
     if (m_locked)
     {

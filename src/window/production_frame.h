@@ -26,11 +26,13 @@
 #include <wx/colour.h>
 #include <wx/frame.h>
 #include <wx/string.h>
+#include <wx/timer.h>
 
 #include "platform/record_file.h"
 #include "protocol/texts.h"
 #include "stations/setup.h"
 #include "stations/station_run.h"
+#include "window/production_sounds.h"
 
 class Main_Frame;
 class wxButton;
@@ -109,11 +111,16 @@ public:
             int stopped = 0;    // modules the second stop cut short: neither ok nor failed
             bool alarm_pending = false;
             int alarm_failures = 0;
+            // A module failed and no one has acknowledged it yet: the tile flashes.
+            bool failure_flashing = false;
+            // The slot has been without a module since: the next that works is another.
+            bool between_modules = false;
             bool operator==(const Told& other) const
             {
                 return last_ok == other.last_ok && last_message == other.last_message && device == other.device &&
                        stopped == other.stopped && alarm_pending == other.alarm_pending &&
-                       alarm_failures == other.alarm_failures;
+                       alarm_failures == other.alarm_failures && failure_flashing == other.failure_flashing &&
+                       between_modules == other.between_modules;
             }
         } told;
         // What the tile shows now, to draw it only when that changes: sixteen tiles asked for
@@ -156,12 +163,20 @@ public:
 
     // The figures of the run as shown in the header, and the tiles, from the stations now.
     void Show_Run();
-    // Takes the socket alarm of tile `index` away (its button).
+    // Takes the socket alarm of tile `index` away (its button), and its failure's flash.
     void Acknowledge_Alarm(size_t index);
     // Lays the window out anew for its scale and fonts of now (a screen of another DPI): the
     // header's figures and buttons held at their widest again, the tiles built again with what
     // the run has told them kept.
     void Apply_Scale();
+    // A click on tile `index`: its failure's flash stops. A socket alarm stays for its button.
+    void Acknowledge_Tile(size_t index);
+    // The tile flashes: a failure not acknowledged, or its socket alarm.
+    static bool Flashing(const Tile& tile) { return tile.told.failure_flashing || tile.told.alarm_pending; }
+    // The colour tile `index` shows now, as the flash makes it.
+    wxColour Shown_Colour(size_t index) const;
+    // A flash step: the flashing tiles change colour, the alarm sounds again when it is due.
+    void Flash();
 
     // --- what the run tells, on the window's thread (production_frame.cpp queues it)
     void On_Module_Done(size_t index, const Module_Outcome& outcome, const std::string& unwritten);
@@ -211,6 +226,12 @@ public:
     std::chrono::steady_clock::time_point m_started;
     std::chrono::steady_clock::time_point m_ended;
 
+    Production_Sounds m_sounds;
+    // One timer for every flashing tile, running only while one flashes.
+    wxTimer m_flash_timer;
+    bool m_flash_lit = false; // the flashing tiles show their flash colour
+    std::chrono::steady_clock::time_point m_alarm_sounded;
+
 private:
     wxString Say(Text_Id text, std::initializer_list<std::string> parts = {}) const;
     void Show_Error(const std::string& text);
@@ -219,6 +240,9 @@ private:
     void Show_Tile(size_t index);
     void Show_Header();
     void Update_Buttons();
+    void Paint_Tile(size_t index);
+    // Tells the main window which ports the stations run on now (none once they have ended).
+    void Tell_Main_Window(bool running);
     // The ports as they lead now: two that lead to one device, or a slot that leads to no serial
     // device, would be refused by the run. Empty when they pass; else the box's text.
     std::string Ports_Refused(const Production_Setup& setup, const std::string& file) const;

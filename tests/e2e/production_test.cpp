@@ -238,7 +238,9 @@ TEST_F(Production_Test, AFailedModuleRaisesTheAlarmUntilAcknowledgedAndACloseAsk
     ASSERT_TRUE(Wait_Until([&tile] { return tile.look == Tile_Look::Alarm; }, 60000)) << Shown(tile.state);
     // The tick after the alarm has drawn the station's own state too.
     ASSERT_TRUE(Wait_Until([&tile] { return Shown(tile.state) == "Failed: take it away"; }, 5000));
-    EXPECT_EQ(tile.panel->GetBackgroundColour(), Tile_Colour(Tile_Look::Alarm));
+    // The tile flashes: its alarm's colour is shown between the flash's.
+    EXPECT_TRUE(Wait_Until([&tile] { return tile.panel->GetBackgroundColour() == Tile_Colour(Tile_Look::Alarm); },
+                           1000));
     EXPECT_TRUE(tile.alarm->IsShown());
     EXPECT_TRUE(tile.acknowledge->IsShown());
     EXPECT_EQ(Shown(tile.alarm), "Socket alarm: the last 1 modules failed; check the socket and its cable");

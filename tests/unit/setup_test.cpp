@@ -137,6 +137,9 @@ TEST_F(Setup_Test, EverySetupThatIsWrongIsRefusedWithTheKeyAndWhatIsWrong)
         {"port a number", [](Json& s) { s["slots"][0]["port"] = 7; }, "", "slots[0].port: must be a text"},
         {"record null", [](Json& s) { s["record"] = nullptr; }, "", "record: must be a text"},
         {"socket_alarm a text", [](Json& s) { s["socket_alarm"] = "3"; }, "", "socket_alarm: must be a whole number"},
+        {"sounds a switch", [](Json& s) { s["sounds"] = false; }, "", "sounds: must be an object {...}"},
+        {"a sound a number", [](Json& s) { s["sounds"] = {{"alarm", 0}}; }, "", "sounds.alarm: must be true or false"},
+        {"a sound a text", [](Json& s) { s["sounds"] = {{"pass", "on"}}; }, "", "sounds.pass: must be true or false"},
         {"socket_alarm a fraction", [](Json& s) { s["socket_alarm"] = 2.5; }, "",
          "socket_alarm: must be a whole number"},
         {"a configuration's key of the wrong type", [](Json& s) { s["job"]["config"]["mode"] = 1003; }, "",
@@ -198,7 +201,9 @@ TEST_F(Setup_Test, EverySetupThatIsWrongIsRefusedWithTheKeyAndWhatIsWrong)
          Not_A_Hash},
         // Unknown keys, at every level.
         {"unknown key of the setup", [](Json& s) { s["colour"] = "red"; }, "",
-         "colour: unknown key (the keys here are name, job, slots, record, socket_alarm, supervisor)"},
+         "colour: unknown key (the keys here are name, job, slots, record, socket_alarm, sounds, supervisor)"},
+        {"unknown key of the sounds", [](Json& s) { s["sounds"] = {{"failed", true}, {"socket", false}}; }, "",
+         "sounds.socket: unknown key (the keys here are failed, alarm, pass)"},
         {"unknown key of a configuration job", [](Json& s) { s["job"]["image"] = "quick"; }, "",
          "job.image: unknown key (the keys here are " + config_keys + ")"},
         {"verify with firmware",
@@ -521,5 +526,50 @@ TEST_F(Setup_Test, AWrittenSetupReadsBackTheSame)
     ASSERT_TRUE(Write_Setup(dir + "/second.json", setup, &error)) << error;
     ASSERT_TRUE(Read_Setup(dir + "/second.json", &setup, &error, Language_Id::English)) << error;
     EXPECT_EQ(setup.supervisor, "");
+}
+// The sounds' switches: each left out keeps its default (a failed module and the socket alarm
+// heard, a pass not), each given is kept, and a written setup holds them again; a setup whose
+// switches are the defaults is written without the key, as it was before they were a choice.
+TEST_F(Setup_Test, TheSoundsSwitchesReadAndWriteBackWithTheirDefaults)
+{
+    const struct
+    {
+        const char* name;
+        Json sounds; // null: the key left out
+        bool failed, alarm, pass;
+        bool written;
+    } cases[] = {
+        {"left out", nullptr, true, true, false, false},
+        {"empty", Json::object(), true, true, false, false},
+        {"the defaults given", {{"failed", true}, {"alarm", true}, {"pass", false}}, true, true, false, false},
+        {"a pass heard", {{"pass", true}}, true, true, true, true},
+        {"all silent", {{"failed", false}, {"alarm", false}, {"pass", false}}, false, false, false, true},
+        {"only the alarm", {{"failed", false}}, false, true, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        Json text = Valid();
+        if (!c.sounds.is_null())
+            text["sounds"] = c.sounds;
+        Write(folder / "first.json", text.dump(2));
+        Production_Setup first;
+        std::string error;
+        ASSERT_TRUE(Read_Setup(dir + "/first.json", &first, &error, Language_Id::English)) << c.name << ": " << error;
+        EXPECT_EQ(first.sounds.failed, c.failed) << c.name;
+        EXPECT_EQ(first.sounds.alarm, c.alarm) << c.name;
+        EXPECT_EQ(first.sounds.pass, c.pass) << c.name;
+
+        const Json written = Json::parse(Setup_Text(first));
+        EXPECT_EQ(written.contains("sounds"), c.written) << c.name;
+        if (c.written)
+        {
+            EXPECT_EQ(written.back(), Json({{"failed", c.failed}, {"alarm", c.alarm}, {"pass", c.pass}}))
+                << c.name << ": the last key, every switch spelt out";
+        }
+        ASSERT_TRUE(Write_Setup(dir + "/second.json", first, &error)) << error;
+        Production_Setup second;
+        ASSERT_TRUE(Read_Setup(dir + "/second.json", &second, &error, Language_Id::English)) << c.name << ": " << error;
+        EXPECT_EQ(second.sounds, first.sounds) << c.name;
+    }
 }
 } // namespace
