@@ -831,8 +831,16 @@ try
     m_btn_stop->InvalidateBestSize();
     m_btn_stop->SetMinSize(m_btn_stop->GetBestSize());
     m_btn_stop->SetLabel(stop_label);
-    for (wxButton* button : {m_btn_open, m_btn_start})
+    for (wxButton* button : {m_btn_open, m_btn_new_setup, m_btn_edit_setup, m_btn_start, m_btn_password})
         button->InvalidateBestSize();
+    // "Unlock..." is the lock button's longer label: it keeps that size whichever it shows.
+    const wxString lock_label = m_btn_lock->GetLabel();
+    m_btn_lock->SetMinSize(wxDefaultSize);
+    m_btn_lock->SetLabel(Say(Text_Id::Production_Unlock));
+    m_btn_lock->InvalidateBestSize();
+    m_btn_lock->SetMinSize(m_btn_lock->GetBestSize());
+    m_btn_lock->SetLabel(lock_label);
+    m_tc_operator->SetMinSize(wxSize(scale.Scaled(Operator_Width), -1));
     for (const auto& [label, widest] : m_figures_widest)
         Hold_Widest(label, {widest});
     Hold_Line(m_st_setup, least);
@@ -860,6 +868,9 @@ try
     // the layout follows them after that.
     CallAfter([this] { Apply_Scale(); });
     event.Skip();
+}
+P8_INTERNAL_FAILURE
+
 void Production_Frame::Acknowledge_Tile(size_t index)
 try
 {
