@@ -597,7 +597,10 @@ try
                                                                            Utf8(Yield_Text(ok, failed))}));
     // The port, and for a slot the device it led to at the last module.
     const std::string& port = m_setup->slots[index].port;
-    const std::string led_to = tile.told.device.empty() ? port : port + " (" + tile.told.device + ")";
+    std::string led_to = tile.told.device.empty() ? port : port + " (" + tile.told.device + ")";
+    // And the unit's serial number, which the operator finds on the module's label.
+    if (!tile.told.serial.empty())
+        led_to = ::Say(m_language, Text_Id::Production_Tile_Serial, {led_to, tile.told.serial});
     changed |= Set_Text(tile.port, wxString::FromUTF8(led_to), true);
     changed |= Set_Text(tile.alarm, tile.told.alarm_pending ? Say(Text_Id::Production_Socket_Alarm,
                                                              {std::to_string(tile.told.alarm_failures)})
@@ -756,7 +759,7 @@ try
         tile.told = Tile::Told();
     m_events = std::make_unique<Production_Events>(*this, m_setup->slots);
     m_run = std::make_unique<Station_Run>(
-        Station_Run_Options{m_setup->slots, job, m_language, &m_stops, m_record.get(), nullptr}, *m_events);
+        Station_Run_Options{m_setup->slots, job, m_language, &m_stops, m_record.get(), m_describe}, *m_events);
     m_started = Clock::now();
     m_ended = m_started;
     Station_Run* run = m_run.get();
@@ -894,6 +897,7 @@ try
             tile.told.last_message.begin(), tile.told.last_message.end(),
             [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
         tile.told.device = outcome.device;
+        tile.told.serial = outcome.unit.serial;
         if (outcome.exit_status == Exit_Stopped)
             ++tile.told.stopped;
         // Heard and seen: a failure flashes until acknowledged or the next module; a module

@@ -108,6 +108,7 @@ public:
             bool last_ok = true; // the last module passed
             std::string last_message;
             std::string device; // the device the slot led to at the last module
+            std::string serial; // the unit's serial number at the last module, as the system showed it
             int stopped = 0;    // modules the second stop cut short: neither ok nor failed
             bool alarm_pending = false;
             int alarm_failures = 0;
@@ -118,6 +119,7 @@ public:
             bool operator==(const Told& other) const
             {
                 return last_ok == other.last_ok && last_message == other.last_message && device == other.device &&
+                       serial == other.serial &&
                        stopped == other.stopped && alarm_pending == other.alarm_pending &&
                        alarm_failures == other.alarm_failures && failure_flashing == other.failure_flashing &&
                        between_modules == other.between_modules;
@@ -190,6 +192,9 @@ public:
     std::unique_ptr<Production_Setup> m_setup;
     std::string m_setup_file; // as the system spells it
     std::unique_ptr<Record_File> m_record;
+    // How a run describes the unit behind a device: null, the system's own (a test gives a
+    // made-up sysfs tree, since a pseudo-terminal has no USB identity).
+    Describe_Unit m_describe;
 
     wxPanel* m_panel = nullptr;
     wxButton* m_btn_open = nullptr;

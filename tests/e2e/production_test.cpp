@@ -137,6 +137,15 @@ TEST_F(Production_Test, TwoSlotsWriteTheirModulesAndTheRunEndsAtStop)
     EXPECT_EQ(Choose_Production(), production) << "one production window at a time";
     EXPECT_FALSE(production->m_btn_start->IsEnabled()) << "no setup yet";
 
+    // The units as the system would describe them at their first open (a pseudo-terminal has
+    // no USB identity): each tile names its unit by its serial number.
+    const std::string first_device = sim->Device_Path();
+    const std::string second_device = second.Device_Path();
+    production->m_describe = [first_device, second_device](const std::string& device) {
+        Port_Description unit;
+        unit.serial = device == first_device ? "A50285BI" : device == second_device ? "B7730C12" : "";
+        return unit;
+    };
     ASSERT_TRUE(production->Open_Setup(setup));
     ASSERT_EQ(production->m_tiles.size(), 2u);
     EXPECT_EQ(production->m_grid->GetCols(), 2);
@@ -167,10 +176,13 @@ TEST_F(Production_Test, TwoSlotsWriteTheirModulesAndTheRunEndsAtStop)
                                          << Shown(production->m_st_status);
     EXPECT_EQ(sim->Copy(1), Written(before, *production));
     EXPECT_EQ(second.Copy(1), Written(before, *production));
+    EXPECT_TRUE(Shown(production->m_tiles[0].port).EndsWith("  serial A50285BI")) << Shown(production->m_tiles[0].port);
+    EXPECT_TRUE(Shown(production->m_tiles[1].port).EndsWith("  serial B7730C12")) << Shown(production->m_tiles[1].port);
     for (const Production_Frame::Tile& tile : production->m_tiles)
     {
         EXPECT_EQ(Shown(tile.state), "Done: take it away");
         EXPECT_EQ(Shown(tile.reason), "");
+        EXPECT_NE(Shown(tile.port).find("  serial "), wxString::npos) << Shown(tile.port);
         EXPECT_EQ(Shown(tile.counts), "OK 1  failed 0  yield 100.0 %");
         EXPECT_EQ(tile.panel->GetBackgroundColour(), Tile_Colour(Tile_Look::Done));
         EXPECT_FALSE(tile.alarm->IsShown());
