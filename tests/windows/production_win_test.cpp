@@ -109,15 +109,23 @@ TEST(Production_Win_Test, TwoSlotsWriteBothModulesAtTheScreensDpi)
     record_path = record_path.substr(0, record_path.find_last_of('\\') + 1) + "line.jsonl";
     std::ifstream record(record_path);
     std::vector<std::string> slots;
+    std::vector<std::string> events;
     for (std::string line; std::getline(record, line);)
     {
         const nlohmann::json module = nlohmann::json::parse(line);
+        // The window's own lines: the setup opened, the start, the two stops.
+        if (module.contains("event"))
+        {
+            events.push_back(module["event"]);
+            continue;
+        }
         EXPECT_EQ(module["exit_status"], 0) << line;
         EXPECT_EQ(module["written"]["delay_a"], 42) << line;
         slots.push_back(module["slot"]);
     }
     std::sort(slots.begin(), slots.end());
     EXPECT_EQ(slots, (std::vector<std::string>{"W1", "W2"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"setup", "start", "stop", "stop-now"}));
     production->Destroy();
     Process_Events(100);
 }
