@@ -362,7 +362,16 @@ TEST_F(Production_Run_Test, ASilentSocketRaisesItsAlarmAndItsNeighboursAreNotSlo
     const size_t before = Record_Lines(port_dir + "/window.jsonl").size();
     for (int i = 0; i < 3; ++i)
         modules[i]->Stop();
-    ASSERT_TRUE(Wait_Until([production] { return production->m_tiles[0].look == Tile_Look::Waiting; }, 30000));
+    // Each station has seen its module go before the next is put in (else it is the same module,
+    // still to be taken away).
+    ASSERT_TRUE(Wait_Until(
+        [production] {
+            for (int i = 0; i < 3; ++i)
+                if (production->m_tiles[i].look != Tile_Look::Waiting)
+                    return false;
+            return true;
+        },
+        30000));
     for (int failures = 1; failures <= 2; ++failures)
     {
         SCOPED_TRACE(failures);
