@@ -24,6 +24,7 @@
 #include <wx/textdlg.h>
 
 #include "e2e/e2e_support.h"
+#include "e2e/production_support.h"
 #include "platform/password_hash.h"
 #include "profile/profile.h"
 #include "ui/layout_check.h"
@@ -32,6 +33,8 @@
 namespace
 {
 namespace fs = std::filesystem;
+using e2e::Press;
+using e2e::Record_Lines;
 using ui_test::Expect_Message_Box;
 using ui_test::Process_Events;
 using ui_test::Wait_Until;
@@ -63,26 +66,10 @@ std::string Setup_Text(const std::string& supervisor)
     return setup.dump(2);
 }
 
-std::vector<nlohmann::json> Record_Lines(const std::string& path)
-{
-    std::vector<nlohmann::json> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(nlohmann::json::parse(line));
-    return lines;
-}
-
 std::string Content(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void Press(wxButton* button)
-{
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
 }
 
 // A password dialog answered with `password` (OK), or cancelled when `cancel`.

@@ -20,6 +20,7 @@
 #include <wx/stattext.h>
 
 #include "e2e/e2e_support.h"
+#include "e2e/production_support.h"
 #include "window/production_frame.h"
 
 namespace
@@ -27,22 +28,13 @@ namespace
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using e2e::Press;
+using e2e::Shown;
+using e2e::Station_Lines;
 using ui_test::Process_Events;
 using ui_test::Wait_Until;
 
 constexpr int Slots = 4;
-
-// The record's lines of the stations: its modules' and alarms'. (The window's own lines, the
-// operator's acts, have a lock test of their own.)
-std::vector<nlohmann::json> Record_Lines(const std::string& path)
-{
-    std::vector<nlohmann::json> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        if (nlohmann::json object = nlohmann::json::parse(line); !object.contains("event"))
-            lines.push_back(std::move(object));
-    return lines;
-}
 
 // A module line without what differs from one run to the next: its time, its duration and the
 // device the slot led to at the time.
@@ -61,18 +53,6 @@ std::map<std::string, std::vector<nlohmann::json>> By_Slot(const std::vector<nlo
         if (line.contains("module"))
             slots[line.value("slot", "")].push_back(Lasting(line));
     return slots;
-}
-
-void Press(wxButton* button)
-{
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
-}
-
-wxString Shown(wxStaticText* label)
-{
-    return label->GetLabelText();
 }
 
 class Production_Run_Test : public e2e::Module_Test
@@ -197,7 +177,7 @@ protected:
     {
         const pid_t child = Start_Cli(setup);
         const auto counted = [&] {
-            const std::vector<nlohmann::json> lines = fs::exists(record) ? Record_Lines(record)
+            const std::vector<nlohmann::json> lines = fs::exists(record) ? Station_Lines(record)
                                                                            : std::vector<nlohmann::json>();
             return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [](const nlohmann::json& line) {
                 return line.contains("module");
@@ -257,13 +237,13 @@ TEST_F(Production_Run_Test, FourSlotsFollowTheirModulesAndRecordWhatTheCommandLi
 
     Press(production->m_btn_stop);
     ASSERT_TRUE(Wait_Until([production] { return !production->Running(); }, 10000));
-    const auto window_lines = Record_Lines(port_dir + "/window.jsonl");
+    const auto window_lines = Station_Lines(port_dir + "/window.jsonl");
     ASSERT_EQ(By_Slot(window_lines).size(), static_cast<size_t>(Slots));
 
     // The same setup, the command line's record: its modules are written again as they were.
     const std::string cli_setup = Write_Setup("four-cli.json", "cli.jsonl");
     EXPECT_EQ(Cli_Run_Until(cli_setup, port_dir + "/cli.jsonl", Slots), 0) << Content("cli.out");
-    EXPECT_EQ(By_Slot(Record_Lines(port_dir + "/cli.jsonl")), By_Slot(window_lines));
+    EXPECT_EQ(By_Slot(Station_Lines(port_dir + "/cli.jsonl")), By_Slot(window_lines));
 }
 
 // The first Stop lets every slot finish the module in hand: each is written, verified and
@@ -280,7 +260,7 @@ TEST_F(Production_Run_Test, StopFinishesTheModulesInHandAndASecondStopEndsThemAs
         << Shown(production->m_st_status);
     Press(production->m_btn_stop);
     ASSERT_TRUE(Wait_Until([production] { return !production->Running(); }, 60000));
-    std::vector<nlohmann::json> lines = Record_Lines(port_dir + "/window.jsonl");
+    std::vector<nlohmann::json> lines = Station_Lines(port_dir + "/window.jsonl");
     ASSERT_EQ(lines.size(), static_cast<size_t>(Slots));
     for (int i = 0; i < Slots; ++i)
     {
@@ -302,7 +282,7 @@ TEST_F(Production_Run_Test, StopFinishesTheModulesInHandAndASecondStopEndsThemAs
     Press(production->m_btn_stop);
     ASSERT_TRUE(Wait_Until([production] { return !production->Running(); }, 3000));
     EXPECT_LT(Clock::now() - pressed, 2s);
-    lines = Record_Lines(port_dir + "/window.jsonl");
+    lines = Station_Lines(port_dir + "/window.jsonl");
     ASSERT_EQ(lines.size(), static_cast<size_t>(2 * Slots));
     for (int i = Slots; i < 2 * Slots; ++i)
         EXPECT_EQ(lines[i]["exit_status"], 130) << lines[i].dump();
@@ -325,7 +305,7 @@ TEST_F(Production_Run_Test, StopFinishesTheModulesInHandAndASecondStopEndsThemAs
     kill(child, SIGINT);
     EXPECT_EQ(Wait_Cli(child), 130) << Content("cli.out");
     std::vector<nlohmann::json> window_stopped(lines.begin() + Slots, lines.end());
-    EXPECT_EQ(By_Slot(Record_Lines(port_dir + "/cli.jsonl")), By_Slot(window_stopped));
+    EXPECT_EQ(By_Slot(Station_Lines(port_dir + "/cli.jsonl")), By_Slot(window_stopped));
 }
 
 // A socket whose modules fall silent once they are being written (a contact that fails) raises
@@ -349,7 +329,7 @@ TEST_F(Production_Run_Test, ASilentSocketRaisesItsAlarmAndItsNeighboursAreNotSlo
     ASSERT_TRUE(Wait_Until(three_done, 60000)) << Shown(production->m_st_status);
     const auto seconds = [this](size_t first) {
         std::vector<double> found;
-        const std::vector<nlohmann::json> lines = Record_Lines(port_dir + "/window.jsonl");
+        const std::vector<nlohmann::json> lines = Station_Lines(port_dir + "/window.jsonl");
         for (size_t i = first; i < lines.size(); ++i)
             if (lines[i].contains("module") && lines[i]["slot"] != "S4")
                 found.push_back(lines[i]["seconds"].get<double>());
@@ -359,7 +339,7 @@ TEST_F(Production_Run_Test, ASilentSocketRaisesItsAlarmAndItsNeighboursAreNotSlo
     ASSERT_EQ(alone.size(), 3u);
 
     // Taken away and new ones put in, while the fourth socket gets two modules that fall silent.
-    const size_t before = Record_Lines(port_dir + "/window.jsonl").size();
+    const size_t before = Station_Lines(port_dir + "/window.jsonl").size();
     for (int i = 0; i < 3; ++i)
         modules[i]->Stop();
     // Each station has seen its module go before the next is put in (else it is the same module,
@@ -409,7 +389,7 @@ TEST_F(Production_Run_Test, ASilentSocketRaisesItsAlarmAndItsNeighboursAreNotSlo
     Press(production->m_btn_stop);
     ASSERT_TRUE(Wait_Until([production] { return !production->Running(); }, 10000));
     size_t alarms = 0;
-    for (const nlohmann::json& line : Record_Lines(port_dir + "/window.jsonl"))
+    for (const nlohmann::json& line : Station_Lines(port_dir + "/window.jsonl"))
         if (line.contains("alarm"))
         {
             ++alarms;

@@ -18,6 +18,7 @@
 #include <wx/statusbr.h>
 
 #include "e2e/e2e_support.h"
+#include "e2e/production_support.h"
 #include "platform/sound_output.h"
 #include "window/production_frame.h"
 #include "window/production_sounds.h"
@@ -26,6 +27,7 @@ namespace
 {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using e2e::Press;
 using ui_test::Process_Events;
 using ui_test::Wait_Until;
 
@@ -47,13 +49,6 @@ std::string Setup_Text(const std::vector<std::pair<std::string, std::string>>& s
   "record": "line.jsonl",
   "socket_alarm": )" + std::to_string(socket_alarm) +
            (sounds.empty() ? "" : ",\n  \"sounds\": " + sounds) + "\n}\n";
-}
-
-void Press(wxButton* button)
-{
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
 }
 
 // A click on a tile, as the mouse delivers it.
@@ -177,41 +172,7 @@ TEST(Production_Sound_Files, PlayingNeitherWaitsNorHoldsTheOutputsEnd)
     EXPECT_LT(Clock::now() - began, std::chrono::milliseconds(1500)) << "not ten alarms, one at most";
 }
 
-class Production_Heard_Test : public e2e::Module_Test
-{
-protected:
-    void TearDown() override
-    {
-        Module_Test::TearDown();
-        more_modules.clear();
-    }
-
-    Production_Frame* Choose_Production()
-    {
-        wxCommandEvent event(wxEVT_MENU, ID_MENU_PRODUCTION);
-        event.SetEventObject(frame);
-        frame->GetEventHandler()->ProcessEvent(event);
-        Process_Events(50);
-        return frame->m_production;
-    }
-
-    Module_Simulator& Add_Module(int port)
-    {
-        more_modules.push_back(std::make_unique<Module_Simulator>(port_dir, port));
-        std::string error;
-        EXPECT_TRUE(more_modules.back()->Start(&error)) << error;
-        return *more_modules.back();
-    }
-
-    std::string Write_File(const std::string& name, const std::string& text)
-    {
-        const std::string path = port_dir + "/" + name;
-        std::ofstream(path) << text;
-        return path;
-    }
-
-    std::vector<std::unique_ptr<Module_Simulator>> more_modules;
-};
+using Production_Heard_Test = e2e::Production_Window_Test;
 
 // Which sound a module's end and the socket alarm ask for, under the setup's switches: a
 // failure and the alarm by default, a pass only when asked for, nothing for a module the

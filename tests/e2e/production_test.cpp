@@ -17,6 +17,7 @@
 #include <wx/stattext.h>
 
 #include "e2e/e2e_support.h"
+#include "e2e/production_support.h"
 #include "protocol/config_block.h"
 #include "ui/layout_check.h"
 #include "window/production_frame.h"
@@ -25,6 +26,9 @@ namespace
 {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using e2e::Press;
+using e2e::Shown;
+using e2e::Station_Lines;
 using ui_test::Expect_Message_Box;
 using ui_test::Process_Events;
 using ui_test::Wait_Until;
@@ -51,66 +55,10 @@ std::string Setup_Text(const std::vector<std::pair<std::string, std::string>>& s
            more + "\n}\n";
 }
 
-// The record's module and alarm lines; the operator's events (start, stop, ...) are the lock's
-// tests' (production_lock_test.cpp).
-std::vector<nlohmann::json> Record_Lines(const std::string& path)
-{
-    std::vector<nlohmann::json> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        if (const nlohmann::json parsed = nlohmann::json::parse(line); !parsed.contains("event"))
-            lines.push_back(parsed);
-    return lines;
-}
 
-void Press(wxButton* button)
-{
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
-}
-
-wxString Shown(wxStaticText* label)
-{
-    return label->GetLabelText();
-}
-
-class Production_Test : public e2e::Module_Test
+class Production_Test : public e2e::Production_Window_Test
 {
 protected:
-    void TearDown() override
-    {
-        // The main window's close closes the production window, its stations stopped at once.
-        Module_Test::TearDown();
-        for (auto& module : more_modules)
-            module.reset();
-    }
-
-    // File → Production..., as the menu delivers it.
-    Production_Frame* Choose_Production()
-    {
-        wxCommandEvent event(wxEVT_MENU, ID_MENU_PRODUCTION);
-        event.SetEventObject(frame);
-        frame->GetEventHandler()->ProcessEvent(event);
-        Process_Events(50);
-        return frame->m_production;
-    }
-
-    Module_Simulator& Add_Module(int port)
-    {
-        more_modules.push_back(std::make_unique<Module_Simulator>(port_dir, port));
-        std::string error;
-        EXPECT_TRUE(more_modules.back()->Start(&error)) << error;
-        return *more_modules.back();
-    }
-
-    std::string Write_File(const std::string& name, const std::string& text)
-    {
-        const std::string path = port_dir + "/" + name;
-        std::ofstream(path) << text;
-        return path;
-    }
-
     // Copy 1 of a module that held `before` once the setup's configuration is written.
     static Config_Block Written(Config_Block before, const Production_Frame& production)
     {
@@ -118,8 +66,6 @@ protected:
         Store_Config_Block_CRC(before);
         return before;
     }
-
-    std::vector<std::unique_ptr<Module_Simulator>> more_modules;
 };
 
 // Two slots on two modules: each tile goes from its module written and verified to "take it
@@ -217,7 +163,7 @@ TEST_F(Production_Test, TwoSlotsWriteTheirModulesAndTheRunEndsAtStop)
     EXPECT_TRUE(production->m_btn_open->IsEnabled());
     EXPECT_FALSE(production->m_btn_stop->IsEnabled());
 
-    const std::vector<nlohmann::json> record = Record_Lines(port_dir + "/line.jsonl");
+    const std::vector<nlohmann::json> record = Station_Lines(port_dir + "/line.jsonl");
     ASSERT_EQ(record.size(), 2u);
     std::vector<std::string> slots;
     for (const nlohmann::json& line : record)
@@ -259,7 +205,7 @@ TEST_F(Production_Test, AFailedModuleRaisesTheAlarmUntilAcknowledgedAndACloseAsk
     EXPECT_EQ(Shown(tile.counts), "OK 0  failed 1  yield 0.0 %");
     EXPECT_EQ(Shown(production->m_st_failed), "Failed 1");
     EXPECT_EQ(Shown(production->m_st_yield), "Yield 0.0 %");
-    const std::vector<nlohmann::json> record = Record_Lines(port_dir + "/line.jsonl");
+    const std::vector<nlohmann::json> record = Station_Lines(port_dir + "/line.jsonl");
     ASSERT_EQ(record.size(), 2u) << "the module and the alarm";
     EXPECT_EQ(Shown(tile.reason), wxString::FromUTF8(record[0]["message"].get<std::string>()));
     EXPECT_NE(Shown(tile.reason), "");
@@ -298,7 +244,7 @@ TEST_F(Production_Test, AFailedModuleRaisesTheAlarmUntilAcknowledgedAndACloseAsk
     // Its run's thread is joined before the close returns.
     EXPECT_LT(Clock::now() - asked, std::chrono::seconds(5));
     ASSERT_TRUE(Wait_Until([this] { return frame->m_production == nullptr; }, 2000));
-    EXPECT_EQ(Record_Lines(port_dir + "/line.jsonl").size(), 2u);
+    EXPECT_EQ(Station_Lines(port_dir + "/line.jsonl").size(), 2u);
 }
 
 // A setup that does not pass its checks, its ports' or its record's gets one box naming the
