@@ -7,6 +7,7 @@
 #include <wx/apptrait.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
+#include <wx/translation.h>
 
 namespace
 {
@@ -35,6 +36,10 @@ int main(int argc, char** argv)
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
         return 2;
     wxSetAssertHandler(Assert_As_Test_Failure);
+    // wx keeps every thread's own data in a list whose lock it makes at first use, behind an
+    // inlined static guard that ThreadSanitizer cannot see (wx is not built with it). Made first
+    // by a window's reception thread and then taken here, it reads as a race; make it here.
+    wxTranslations::GetUntranslatedString(wxString());
     int result = 0;
     {
         std::unique_ptr<wxEventLoopBase> loop(wxTheApp->GetTraits()->CreateEventLoop());
