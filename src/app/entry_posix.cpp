@@ -2,6 +2,8 @@
 
 #include <wx/init.h>
 
+#include "app/application.h"
+
 int main(int argc, char** argv)
 {
     if (Version_Asked(argc, argv))
@@ -9,5 +11,6 @@ int main(int argc, char** argv)
         Print_Version();
         return 0;
     }
-    return wxEntry(argc, argv);
+    const int status = wxEntry(argc, argv);
+    return P8R5262_Utility::Refused_Start_Status() ? P8R5262_Utility::Refused_Start_Status() : status;
 }

@@ -5,6 +5,8 @@
 
 #include <wx/init.h>
 
+#include "app/application.h"
+
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -21,5 +23,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int show)
         Print_Version();
         return 0;
     }
-    return wxEntry(instance, previous, nullptr, show);
+    const int status = wxEntry(instance, previous, nullptr, show);
+    return P8R5262_Utility::Refused_Start_Status() ? P8R5262_Utility::Refused_Start_Status() : status;
 }

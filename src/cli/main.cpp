@@ -34,6 +34,7 @@
 #include "port/port_probe.h"
 #include "port/port_slots.h"
 #include "protocol/delay_modes.h"
+#include "stations/previous_modules.h"
 #include "stations/report.h"
 #include "stations/station_job.h"
 
@@ -673,6 +674,10 @@ int Cli::Write_Or_Update(Station_Job job)
     // One module draws the single command's bar; stations a line each, redrawn in place.
     options.progress = m_args.ports.size() == 1 && !job.repeat ? Stderr_Is_Terminal() : Stderr_Moves_Cursor();
     options.record = m_args.record_file.empty() ? nullptr : &record;
+    // Module after module into a record: a module its last run finished and left in its socket
+    // is taken away, not written again.
+    if (job.repeat && !m_args.record_file.empty())
+        options.previous = Previous_Modules(m_args.record_file, options.ports);
     options.interrupts = m_interrupts;
     // One module on one port is reported as a single command is.
     if (!job.repeat && m_args.ports.size() == 1)

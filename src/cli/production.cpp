@@ -36,7 +36,7 @@ Progress_View::Shows Progress_Shown(const Production_Options& options)
 Production::Production(const Production_Options& options)
     : m_options(options),
       m_run(Station_Run_Options{options.ports, options.job, options.language, options.interrupts, options.record,
-                                nullptr},
+                                nullptr, options.previous},
             *this),
       m_view(m_run.Stations(), Progress_Shown(options), options.language),
       m_bar(nullptr, options.report_single && options.progress ? stderr : nullptr)
@@ -93,27 +93,28 @@ void Production::Say_On_Stderr(const std::string& text)
     std::fflush(stderr);
 }
 
-void Production::Tell_Unwritten(const std::string& unwritten)
+void Production::Tell_Unrecorded(const Unrecorded& unrecorded)
 {
-    Say_On_Stderr(Say(Text_Id::Cli_Not_In_The_Record) + unwritten);
+    Say_On_Stderr(Unrecorded_Text(unrecorded, m_options.language));
 }
 
-bool Production::Module_Done(const Module_Outcome& outcome, const std::string& unwritten)
+bool Production::Module_Done(const Module_Outcome& outcome, const Unrecorded& unrecorded)
 {
     auto output = m_view.Take_Output();
-    // A module whose record line could not be written is told on standard error with that
-    // line; no station takes a further module.
-    if (!unwritten.empty())
+    // A module whose record line is not known to be on the disk is told on standard error with
+    // that line; no station takes a further module.
+    if (!unrecorded.Empty())
     {
-        Tell_Unwritten(unwritten);
+        Tell_Unrecorded(unrecorded);
         // The one module is still reported (with --json, the one object), as not saved.
         if (m_options.report_single)
         {
-            Module_Outcome unrecorded = outcome;
-            unrecorded.exit_status = std::max(outcome.exit_status, static_cast<int>(Exit_Not_Saved));
-            unrecorded.message += Say(Text_Id::Cli_But_Not_In_The_Record);
+            Module_Outcome not_saved = outcome;
+            not_saved.exit_status = std::max(outcome.exit_status, static_cast<int>(Exit_Not_Saved));
+            not_saved.message += Say(unrecorded.written ? Text_Id::Cli_But_Not_Confirmed_In_The_Record
+                                                        : Text_Id::Cli_But_Not_In_The_Record);
             m_single_reported = true;
-            m_single_status = m_options.report_single(unrecorded);
+            m_single_status = m_options.report_single(not_saved);
         }
         return false;
     }
@@ -136,13 +137,13 @@ bool Production::Module_Done(const Module_Outcome& outcome, const std::string& u
     return false;
 }
 
-void Production::Socket_Alarm(const Socket_Alarm_Event& alarm, const std::string& unwritten)
+void Production::Socket_Alarm(const Socket_Alarm_Event& alarm, const Unrecorded& unrecorded)
 {
     const auto output = m_view.Take_Output();
     const std::string station = alarm.slot.empty() ? alarm.port : alarm.slot + " (" + alarm.port + ")";
     Say_On_Stderr(Say(Text_Id::Cli_Socket_Alarm, {station, std::to_string(alarm.failed_in_a_row)}));
-    if (!unwritten.empty())
-        Tell_Unwritten(unwritten);
+    if (!unrecorded.Empty())
+        Tell_Unrecorded(unrecorded);
     m_view.Draw();
 }
 

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ struct Production_Options
     FILE* log = nullptr;          // the traffic log, its lines prefixed with the port
     bool progress = false;        // draw a progress line per station on standard error
     Record_File* record = nullptr; // null: no record
+    // What the record says was last in each socket (Station_Run_Options::previous).
+    std::map<std::string, Previous_Module> previous;
     const std::atomic<int>* interrupts = nullptr;
     // Set for one module on one port: reports it and returns its exit status.
     std::function<int(const Module_Outcome&)> report_single;
@@ -53,8 +56,8 @@ public:
 
 private:
     // Station_Events
-    bool Module_Done(const Module_Outcome& outcome, const std::string& unwritten) override;
-    void Socket_Alarm(const Socket_Alarm_Event& alarm, const std::string& unwritten) override;
+    bool Module_Done(const Module_Outcome& outcome, const Unrecorded& unrecorded) override;
+    void Socket_Alarm(const Socket_Alarm_Event& alarm, const Unrecorded& unrecorded) override;
     void State_Changed(const Station&) override {}
     void Stopped_Taking(const std::string& reason) override;
     void Not_Started(const std::string& why) override;
@@ -67,7 +70,7 @@ private:
     // A line on standard error, "p8r5262-cli: " before it; the output held.
     void Say_On_Stderr(const std::string& text);
     // A record line that could not be written, told on standard error; the output held.
-    void Tell_Unwritten(const std::string& unwritten);
+    void Tell_Unrecorded(const Unrecorded& unrecorded);
     // No further module would be heard of: no station takes one.
     void Output_Gone();
     std::string Say(Text_Id text, std::initializer_list<std::string> parts = {}) const;

@@ -25,9 +25,10 @@ constexpr size_t PASSWORD_HASH_BYTES = 32;
 // other builds run, and about 1 s under Wine 8, whose CNG is its own, slower code.
 constexpr uint32_t PASSWORD_HASH_ITERATIONS = 600000;
 // A stored hash outside these is refused: fewer would make a setup cheap to guess from, more
-// would let a hostile setup hang the window for minutes on an unlock.
+// would make an unlock wait: the most is about a second's check on the slowest system the
+// program runs on (Wine), and room for the default to grow.
 constexpr uint32_t PASSWORD_HASH_MIN_ITERATIONS = 100000;
-constexpr uint32_t PASSWORD_HASH_MAX_ITERATIONS = 10000000;
+constexpr uint32_t PASSWORD_HASH_MAX_ITERATIONS = 1000000;
 
 // The stored form of `password` with a fresh salt and PASSWORD_HASH_ITERATIONS; empty when the
 // system could not draw the salt or derive, and for an empty password, which locks nothing.

@@ -25,9 +25,16 @@ public:
     // file on a disk (or a new name) is a record: anything else is refused, and a device or pipe
     // is never opened (opening one may act on it, or wait for a reader).
     Opened Open(const std::string& path);
-    // Appends the line and a line feed; true once they are on the disk. A write that does not
-    // land whole returns false and, where the system allows it, takes back what it wrote.
-    bool Append(const std::string& line);
+    enum class Appended
+    {
+        Synced,      // the line is on the disk
+        Not_Synced,  // the line went into the file whole, but the disk did not confirm it
+        Not_Written, // the line is not in the file
+    };
+    // Appends the line and a line feed, then waits until they are on the disk. A write that
+    // does not land whole is Not_Written and, where the system allows it, what it wrote is
+    // taken back.
+    Appended Append(const std::string& line);
 
 private:
     intptr_t m_handle = -1; // a file descriptor, or a HANDLE on Windows

@@ -57,10 +57,10 @@ Record_File::Opened Record_File::Open(const std::string& path)
     return Opened::Yes;
 }
 
-bool Record_File::Append(const std::string& line)
+Record_File::Appended Record_File::Append(const std::string& line)
 {
     if (m_handle < 0)
-        return false;
+        return Appended::Not_Written;
     const int fd = static_cast<int>(m_handle);
     const std::string text = (m_line_open ? "\n" : "") + line + "\n";
     const off_t size_before = Regular_Size(fd);
@@ -73,7 +73,7 @@ bool Record_File::Append(const std::string& line)
     if (written == static_cast<ssize_t>(text.size()))
     {
         m_line_open = false;
-        return fsync(fd) == 0;
+        return fsync(fd) == 0 ? Appended::Synced : Appended::Not_Synced;
     }
     if (written > 0)
     {
@@ -84,5 +84,5 @@ bool Record_File::Append(const std::string& line)
         if (!taken_back)
             m_line_open = true;
     }
-    return false;
+    return Appended::Not_Written;
 }

@@ -50,10 +50,10 @@ Record_File::Opened Record_File::Open(const std::string& path)
     return Opened::Yes;
 }
 
-bool Record_File::Append(const std::string& line)
+Record_File::Appended Record_File::Append(const std::string& line)
 {
     if (m_handle == -1)
-        return false;
+        return Appended::Not_Written;
     const HANDLE file = reinterpret_cast<HANDLE>(m_handle);
     const std::string text = (m_line_open ? "\n" : "") + line + "\n";
     // One write, which may still land in part (a full disk): the next line then starts on a
@@ -63,8 +63,8 @@ bool Record_File::Append(const std::string& line)
     {
         if (written > 0)
             m_line_open = true;
-        return false;
+        return Appended::Not_Written;
     }
     m_line_open = false;
-    return FlushFileBuffers(file) != 0;
+    return FlushFileBuffers(file) != 0 ? Appended::Synced : Appended::Not_Synced;
 }

@@ -40,27 +40,36 @@ double Tenths(double seconds)
 
 Record_Writer::Record_Writer(Record_File* file, const Station_Job& job) : m_file(file), m_job(job) {}
 
-bool Record_Writer::Write(const Module_Outcome& outcome, std::string* unwritten)
+std::string Unrecorded_Text(const Unrecorded& unrecorded, Language_Id language)
 {
-    return !m_file || Append(Line(outcome), unwritten);
+    return Say(language, unrecorded.written ? Text_Id::Record_Written_Not_Confirmed : Text_Id::Cli_Not_In_The_Record) +
+           unrecorded.line;
 }
 
-bool Record_Writer::Write(const Socket_Alarm_Event& alarm, std::string* unwritten)
+bool Record_Writer::Write(const Module_Outcome& outcome, Unrecorded* unrecorded)
 {
-    return !m_file || Append(Line(alarm), unwritten);
+    return !m_file || Append(Line(outcome), unrecorded);
 }
 
-bool Record_Writer::Write(const Audit& audit, std::string* unwritten)
+bool Record_Writer::Write(const Socket_Alarm_Event& alarm, Unrecorded* unrecorded)
 {
-    return !m_file || Append(Line(audit), unwritten);
+    return !m_file || Append(Line(alarm), unrecorded);
 }
 
-bool Record_Writer::Append(const std::string& line, std::string* unwritten)
+bool Record_Writer::Write(const Audit& audit, Unrecorded* unrecorded)
 {
-    if (m_file->Append(line))
+    return !m_file || Append(Line(audit), unrecorded);
+}
+
+bool Record_Writer::Append(const std::string& line, Unrecorded* unrecorded)
+{
+    const Record_File::Appended appended = m_file->Append(line);
+    if (appended == Record_File::Appended::Synced)
         return true;
+    // Not known to be on the disk: the record is not kept as promised, though a line that went
+    // in whole is there to be read.
     m_failed = true;
-    *unwritten = line;
+    *unrecorded = Unrecorded{line, appended == Record_File::Appended::Not_Synced};
     return false;
 }
 
@@ -115,8 +124,13 @@ std::string Record_Writer::Line(const Socket_Alarm_Event& alarm) const
 
 std::string Record_Writer::Line(const Audit& audit) const
 {
-    return Json_Line(Json{{"time", Utc_Now()},
-                          {"operator", audit.operator_name},
-                          {"event", Audit_Word(audit.event)},
-                          {"setup", m_job.setup}});
+    Json line{{"time", Utc_Now()},
+              {"operator", audit.operator_name},
+              {"event", Audit_Word(audit.event)},
+              {"setup", m_job.setup}};
+    // Which setup, to the byte: an edited setup under the same name is told apart where it was
+    // opened and where each run began.
+    if ((audit.event == Audit_Event::Setup || audit.event == Audit_Event::Start) && !m_job.setup_sha256.empty())
+        line["setup_sha256"] = m_job.setup_sha256;
+    return Json_Line(line);
 }

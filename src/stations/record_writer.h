@@ -36,6 +36,10 @@ struct Audit
 // A duration as the module lines and the record give it: seconds, to the tenth.
 double Tenths(double seconds);
 
+// An Unrecorded line told: "not in the record: {...}", or for a line that was written: "written to the record, not
+// confirmed on the disk (do not add it again): {...}".
+std::string Unrecorded_Text(const Unrecorded& unrecorded, Language_Id language);
+
 class Record_Writer
 {
 public:
@@ -43,12 +47,12 @@ public:
     Record_Writer(Record_File* file, const Station_Job& job);
 
     // Appends the module's line. True once it is on the disk, or when no record is kept; false
-    // with the line that is not in the record in *unwritten, so that it can be told elsewhere.
-    bool Write(const Module_Outcome& outcome, std::string* unwritten);
+    // with the line and what became of it in *unrecorded, so that it can be told elsewhere.
+    bool Write(const Module_Outcome& outcome, Unrecorded* unrecorded);
     // Likewise for a socket alarm's line.
-    bool Write(const Socket_Alarm_Event& alarm, std::string* unwritten);
+    bool Write(const Socket_Alarm_Event& alarm, Unrecorded* unrecorded);
     // Likewise for an audit line: {"time", "operator", "event", "setup"}.
-    bool Write(const Audit& audit, std::string* unwritten);
+    bool Write(const Audit& audit, Unrecorded* unrecorded);
     // A line could not be written.
     bool Failed() const { return m_failed; }
 
@@ -56,7 +60,7 @@ private:
     std::string Line(const Module_Outcome& outcome) const;
     std::string Line(const Socket_Alarm_Event& alarm) const;
     std::string Line(const Audit& audit) const;
-    bool Append(const std::string& line, std::string* unwritten);
+    bool Append(const std::string& line, Unrecorded* unrecorded);
 
     Record_File* const m_file;
     const Station_Job m_job;

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "platform/digest.h"
 #include "platform/password_hash.h"
 #include "platform/replace_file.h"
 #include "port/port_path.h"
@@ -150,6 +151,23 @@ std::string From_Folder_Of(const std::string& setup_path, const std::string& wri
     if (path.is_absolute())
         return written;
     return (fs::u8path(setup_path).parent_path() / path).u8string();
+}
+
+// Whether two names lead to one file, however they are spelled (a link, "./", another
+// folder's way round): by the file's identity when both are there, otherwise by the path each
+// leads to, so that a file still to be made is compared too.
+bool Same_File(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty())
+        return false;
+    const fs::path path_a = fs::u8path(a);
+    const fs::path path_b = fs::u8path(b);
+    std::error_code not_known;
+    if (fs::exists(path_a, not_known) && fs::exists(path_b, not_known))
+        return fs::equivalent(path_a, path_b, not_known);
+    const fs::path whole_a = fs::weakly_canonical(fs::absolute(path_a, not_known), not_known);
+    const fs::path whole_b = fs::weakly_canonical(fs::absolute(path_b, not_known), not_known);
+    return !whole_a.empty() && whole_a == whole_b;
 }
 
 // One line of text that is not empty: no control character (a line break, a tab) that would
@@ -329,6 +347,12 @@ bool Setup_Reader::Read_Text(const std::string& text, Production_Setup* setup)
     if (!Is_One_Line(read.record))
         return Refuse("record", Say(Text_Id::Setup_Must_Be_A_Line));
     read.record_file = From_Folder_Of(m_path, read.record);
+    // A record is appended to: one that is a file the setup reads would be destroyed by its
+    // first line.
+    if (Same_File(read.record_file, m_path))
+        return Refuse("record", Say(Text_Id::Setup_Record_Is_The_Setup));
+    if (Same_File(read.record_file, read.profile_file))
+        return Refuse("record", Say(Text_Id::Setup_Record_Same_File_As, {"job.profile"}));
 
     if (document.contains("socket_alarm"))
     {
@@ -367,6 +391,8 @@ bool Setup_Reader::Read_Text(const std::string& text, Production_Setup* setup)
     // What a setup's run is: module after module, its name and alarm in every line of the record.
     read.job.repeat = true;
     read.job.setup = read.name;
+    read.file_sha256 = Sha256_Hex(text.data(), text.size());
+    read.job.setup_sha256 = read.file_sha256;
     read.job.socket_alarm = read.socket_alarm;
     *setup = read;
     return true;
@@ -580,4 +606,62 @@ std::string Setup_Text(const Production_Setup& setup)
 bool Write_Setup(const std::string& path, const Production_Setup& setup, std::string* error)
 {
     return Replace_File(path, Setup_Text(setup), error);
+}
+
+bool Set_Setup_Supervisor(const std::string& path, const std::string& opened_sha256, const std::string& hash,
+                          std::string* written_sha256, std::string* error, Language_Id language)
+{
+    std::string text;
+    if (Read_Small_File(path, PROFILE_MAX_BYTES, &text) != Small_File::Read)
+    {
+        *error = Say(language, Text_Id::Setup_Cannot_Read, {path});
+        return false;
+    }
+    if (Sha256_Hex(text.data(), text.size()) != opened_sha256)
+    {
+        *error = Say(language, Text_Id::Setup_Changed_Since_Opened, {path});
+        return false;
+    }
+    // The file as it is, its keys in their order: only the one value changes. A file the tool
+    // wrote comes back byte for byte but for that line.
+    Json document = Json::parse(text, nullptr, false);
+    if (document.is_discarded() || !document.is_object())
+    {
+        *error = Say(language, Text_Id::Setup_Not_Valid, {path, Say(language, Text_Id::Setup_Not_A_Json_Object)});
+        return false;
+    }
+    document["supervisor"] = hash;
+    const std::string changed = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    std::string reason;
+    if (!Replace_File(path, changed, &reason))
+    {
+        *error = Say(language, Text_Id::File_Cannot_Save, {path, reason});
+        return false;
+    }
+    *written_sha256 = Sha256_Hex(changed.data(), changed.size());
+    return true;
+}
+
+Production_Setup Setup_Moved(const Production_Setup& setup, const std::string& from, const std::string& to)
+{
+    if (from.empty())
+        return setup;
+    std::error_code not_known;
+    const fs::path old_folder = fs::absolute(fs::u8path(from), not_known).parent_path().lexically_normal();
+    const fs::path new_folder = fs::absolute(fs::u8path(to), not_known).parent_path().lexically_normal();
+    if (old_folder == new_folder)
+        return setup;
+    const auto moved = [&](const std::string& written) {
+        const fs::path path = fs::u8path(written);
+        if (written.empty() || path.is_absolute())
+            return written;
+        const fs::path meant = (old_folder / path).lexically_normal();
+        const fs::path relative = meant.lexically_relative(new_folder);
+        // Another drive (Windows) has no way there from the new folder but the whole path.
+        return relative.empty() ? meant.u8string() : relative.u8string();
+    };
+    Production_Setup changed = setup;
+    changed.profile_path = moved(setup.profile_path);
+    changed.record = moved(setup.record);
+    return changed;
 }

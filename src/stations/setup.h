@@ -64,6 +64,8 @@ struct Production_Setup
     Setup_Sounds sounds;
     // The supervisor password's stored hash; empty when the setup holds none (nothing locks).
     std::string supervisor;
+    // SHA-256 of the file's bytes as they were read: which setup a run ran, in its record.
+    std::string file_sha256;
 };
 
 // Reads and checks the setup at `path` (UTF-8), the profile it names included, before anything
@@ -93,3 +95,17 @@ std::string Setup_Text(const Production_Setup& setup);
 // Writes Setup_Text through the system's safe replace: a failure leaves the old file whole.
 // False with *error, the system's reason.
 bool Write_Setup(const std::string& path, const Production_Setup& setup, std::string* error);
+
+// Sets the setup file's "supervisor" to `hash` and changes nothing else in it: the file is read
+// again and must still be the one that was opened (`opened_sha256`, Production_Setup's
+// file_sha256), so that changes made to it since are never undone from memory. Written
+// through the safe replace. True with *written_sha256, the new file's digest; false with
+// *error, in words (the file changed since it was opened, it cannot be read or written).
+bool Set_Setup_Supervisor(const std::string& path, const std::string& opened_sha256, const std::string& hash,
+                          std::string* written_sha256, std::string* error, Language_Id language);
+
+// A setup about to be saved at `to` that was read from `from`: its relative "profile" and
+// "record" rewritten so that they still name the same files from the new folder (relative
+// where the new folder reaches them so, else whole paths). Unchanged when both are in one
+// folder, or when `from` is empty (a new setup, whose paths are meant from where it is saved).
+Production_Setup Setup_Moved(const Production_Setup& setup, const std::string& from, const std::string& to);

@@ -21,6 +21,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto Gone_Silence = std::chrono::seconds(8);
 constexpr int Probe_Pause_Ms = 500;
 constexpr int Presence_Poll_Ms = 100;
+// How long a module in its loader takes to answer the identify request, at most.
+constexpr int Loader_Answer_Ms = 500;
 } // namespace
 
 Station::Station(std::string port, const Station_Job& job, const Headless_Host::Options& options, Station_Sink& sink,
@@ -87,9 +89,28 @@ void Station::Run()
             if (m_job.repeat)
             {
                 const Presence presence = Probe_Module();
+                // A module left in its loader never answers as a module: it is failed once,
+                // with the operator's remedy, and the station waits until it is taken away.
+                if (presence == Presence::In_Loader)
+                {
+                    if (!Report_Module_In_Loader())
+                        break;
+                    Set_State(State::Take_Away);
+                    Wait_Until_Taken_Away();
+                    continue;
+                }
                 if (presence != Presence::Answers && presence != Presence::Shared)
                 {
                     Pause_Unless_Interrupted(Probe_Pause_Ms);
+                    continue;
+                }
+                // The module the last run finished, still in its socket: taken away, not
+                // written again.
+                if (presence == Presence::Answers && Still_The_Previous_Module())
+                {
+                    Set_State(State::Take_Away);
+                    Wait_Until_Taken_Away();
+                    m_left = Left::None;
                     continue;
                 }
             }
@@ -114,6 +135,19 @@ void Station::Run()
     if (m_stopped)
         m_exit_status = Exit_Stopped;
     Set_State(State::Finished);
+}
+
+bool Station::Still_The_Previous_Module()
+{
+    if (!m_previous)
+        return false;
+    // Asked once, of the first module that answers: after it, every module is this run's.
+    const Previous_Module previous = std::move(*m_previous);
+    m_previous.reset();
+    if (!Same_Unit(Unit_Of(m_probed), previous.unit))
+        return false;
+    m_left = previous.ok ? Left::Passed : Left::Failed;
+    return true;
 }
 
 void Station::Not_Started()
@@ -143,6 +177,26 @@ bool Station::Do_Module()
         if (!outcome.in_hand)
             return false;
     }
+    return Count_And_Tell(outcome) && !failed_inside;
+}
+
+bool Station::Report_Module_In_Loader()
+{
+    Module_Outcome outcome;
+    outcome.port = m_port;
+    outcome.slot = m_name;
+    outcome.module = m_modules.load() + 1;
+    outcome.device = Is_Slot(m_port) ? m_probed : std::string();
+    outcome.unit = Unit_Of(m_probed);
+    outcome.result = Code(Result::None);
+    outcome.exit_status = Exit_No_Answer;
+    outcome.message = Say(Text_Id::Station_Module_In_Its_Loader);
+    return Count_And_Tell(outcome);
+}
+
+bool Station::Count_And_Tell(Module_Outcome& outcome)
+{
+    bool failed_inside = false;
     ++m_modules;
     if (outcome.exit_status != Exit_Success)
     {
@@ -317,6 +371,21 @@ Station::Presence Station::Probe_Module()
                 presence = Presence::Answers;
         }
     }
+    // Silent to "AT": a module whose write was cut short is still in its loader, which speaks
+    // frames only and answers the identify request the engine's own update begins with.
+    if (presence == Presence::Silent && !Taking_No_More() && Device_Present(m_probed))
+    {
+        uint8_t identify[p8::SHORT_REQUEST_LENGTH];
+        port.Send(identify, p8::Build_Identify_Request(identify, sizeof identify));
+        const auto loader_deadline = Clock::now() + std::chrono::milliseconds(Loader_Answer_Ms);
+        while (presence == Presence::Silent && !Taking_No_More() && Clock::now() < loader_deadline)
+            if (port.Wait_Input(Presence_Poll_Ms))
+            {
+                const int count = port.Receive(reply, sizeof reply);
+                if (p8::Identify_Reply_Model(reply, count) >= 0)
+                    presence = Presence::In_Loader;
+            }
+    }
     port.Close();
     if (m_options.claims)
         m_options.claims->Release(m_port);
@@ -343,7 +412,8 @@ void Station::Wait_Until_Taken_Away()
             {
             case Presence::Absent: return;
             case Presence::Answers:
-            case Presence::Shared: last_answer = Clock::now(); break;
+            case Presence::Shared:
+            case Presence::In_Loader: last_answer = Clock::now(); break;
             case Presence::Silent:
                 if (Clock::now() - last_answer >= Gone_Silence)
                     return;

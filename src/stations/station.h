@@ -7,10 +7,12 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "port/port_slots.h"
 #include "stations/headless_host.h"
+#include "stations/previous_modules.h"
 #include "stations/socket_alarm.h"
 #include "stations/station_events.h"
 #include "stations/station_job.h"
@@ -61,6 +63,19 @@ public:
     // In place of Run, for a station whose thread could not be made: finished at once, with
     // nothing done, status 1.
     void Not_Started();
+    // Before Run: the module the record says was last in this socket. Found there still (the
+    // same unit) when the run begins, it is not written again: the station waits until it is
+    // taken away.
+    void Expect_Previous(const Previous_Module& previous) { m_previous = previous; }
+    // How the station's module of now is known, from any thread: the one the last run left in
+    // the socket, which passed or failed then, or none of that (a module of this run, or none).
+    enum class Left
+    {
+        None,
+        Passed,
+        Failed,
+    };
+    Left Left_From_Before() const { return m_left.load(); }
 
     const std::string& Port() const { return m_port; }
     const std::string& Name() const { return m_name; }
@@ -84,6 +99,8 @@ private:
         Answers, // a module answers
         Shared,  // the device is another station's too (its port leads there, or it works on
                  // it): not opened; the module's open says so
+        In_Loader, // a module answers, but in its loader (a write cut short): only a power
+                   // cycle brings it back
     };
 
     void Set_State(State state);
@@ -94,6 +111,9 @@ private:
     Unit_Identity Unit_Of(const std::string& device) const;
     // The module's configuration read back, compared with what was meant: the verify.
     void Verify(Module_Outcome& outcome);
+    // The module that answers now is the one the last run left here (its unit, as the system
+    // shows it, is the record's); asked at the first module only.
+    bool Still_The_Previous_Module();
     // Resolves the port once, and notes the device in m_probed.
     Presence Probe_Module();
     void Wait_Until_Taken_Away();
@@ -103,6 +123,12 @@ private:
     bool Taking_No_More() const;
     // One module: written (and verified), counted, reported. False: take no further one.
     bool Do_Module();
+    // A module found in its loader: counted as failed and reported, with what to do, without a
+    // byte written. False: take no further one.
+    bool Report_Module_In_Loader();
+    // Counts the module's end, tells it to the sink, and the socket alarm. False: take no further
+    // module.
+    bool Count_And_Tell(Module_Outcome& outcome);
     // A failure inside the station's own code, reported as the outcome of module `module`.
     Module_Outcome Internal_Failure(const std::string& what, int module);
     std::string Say(Text_Id text, std::initializer_list<std::string> parts = {}) const;
@@ -123,4 +149,7 @@ private:
     bool m_stopped = false;
     // The device the last probe found the port leading to; empty when it led nowhere.
     std::string m_probed;
+    // Until the first module answers: the one the record says was last here.
+    std::optional<Previous_Module> m_previous;
+    std::atomic<Left> m_left{Left::None};
 };

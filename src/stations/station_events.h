@@ -10,6 +10,15 @@
 
 class Station;
 
+// A record line that is not known to be on the disk, for its host to tell in words, so that
+// it can be added by hand where it is missing, and only there.
+struct Unrecorded
+{
+    std::string line;     // the line; empty when it is on the disk (or no record is kept)
+    bool written = false; // it went into the file whole, but the disk did not confirm it
+    bool Empty() const { return line.empty(); }
+};
+
 // A slot whose last modules all failed.
 struct Socket_Alarm_Event
 {
@@ -23,13 +32,13 @@ struct Socket_Alarm_Event
 class Station_Events : public Host_Output
 {
 public:
-    // A module ended and its record line is on the disk, or could not be written: `unwritten`
-    // then holds that line (no station takes a further module; Stopped_Taking said why).
-    // Returns once the host has shown it; false: the host can show no more (its output is
-    // gone), no station takes a further module.
-    virtual bool Module_Done(const Module_Outcome& outcome, const std::string& unwritten) = 0;
-    // Said once, after the module that completed the row; `unwritten` as above.
-    virtual void Socket_Alarm(const Socket_Alarm_Event& alarm, const std::string& unwritten) = 0;
+    // A module ended and its record line is on the disk, or is not known to be: `unrecorded`
+    // then holds that line and what became of it (no station takes a further module;
+    // Stopped_Taking said why). Returns once the host has shown it; false: the host can show
+    // no more (its output is gone), no station takes a further module.
+    virtual bool Module_Done(const Module_Outcome& outcome, const Unrecorded& unrecorded) = 0;
+    // Said once, after the module that completed the row; `unrecorded` as above.
+    virtual void Socket_Alarm(const Socket_Alarm_Event& alarm, const Unrecorded& unrecorded) = 0;
     // A station's state changed (Station::Current_State tells the new one).
     virtual void State_Changed(const Station& station) = 0;
     // No station takes a further module, for this reason (said once); modules in hand are

@@ -30,6 +30,8 @@ struct Station_Job
     bool repeat = false;           // module after module until Ctrl+C
     // With a setup: its name, for the record; empty without one.
     std::string setup;
+    // With a setup: the SHA-256 of its file as read, for the record's setup and start lines.
+    std::string setup_sha256;
     // SHA-256 (64 lower-case hex digits) of what every module is sent: the configuration's
     // bytes or the firmware image; empty when not known.
     std::string sha256;

@@ -119,6 +119,8 @@ Station_Run::Station_Run(const Station_Run_Options& options, Station_Events& eve
         Station_Sink& own_sink = *this;
         m_stations.push_back(
             std::make_unique<Station>(port.port, options.job, host, own_sink, port.name, options.describe));
+        if (const auto previous = options.previous.find(Record_Station_Key(port)); previous != options.previous.end())
+            m_stations.back()->Expect_Previous(previous->second);
     }
 }
 
@@ -132,10 +134,10 @@ bool Station_Run::Module_Done(const Module_Outcome& outcome)
     std::lock_guard<std::mutex> lock(m_record_mutex);
     // The record first: a module shown promises a module in the record. A module whose line
     // cannot be written is told with that line, so that it can still be added by hand.
-    std::string unwritten;
-    if (!m_record.Write(outcome, &unwritten))
+    Unrecorded unrecorded;
+    if (!m_record.Write(outcome, &unrecorded))
         Stop_Taking(Say(Text_Id::Cli_Cannot_Write_The_Record_Finishing_The));
-    if (!m_events.Module_Done(outcome, unwritten))
+    if (!m_events.Module_Done(outcome, unrecorded))
         m_taking = false;
     return Taking_Modules();
 }
@@ -143,16 +145,16 @@ bool Station_Run::Module_Done(const Module_Outcome& outcome)
 void Station_Run::Socket_Alarm(const Socket_Alarm_Event& alarm)
 {
     std::lock_guard<std::mutex> lock(m_record_mutex);
-    std::string unwritten;
-    if (!m_record.Write(alarm, &unwritten))
+    Unrecorded unrecorded;
+    if (!m_record.Write(alarm, &unrecorded))
         Stop_Taking(Say(Text_Id::Cli_Cannot_Write_The_Record_Finishing_The));
-    m_events.Socket_Alarm(alarm, unwritten);
+    m_events.Socket_Alarm(alarm, unrecorded);
 }
 
-bool Station_Run::Write(const Audit& audit, std::string* unwritten)
+bool Station_Run::Write(const Audit& audit, Unrecorded* unrecorded)
 {
     std::lock_guard<std::mutex> lock(m_record_mutex);
-    if (m_record.Write(audit, unwritten))
+    if (m_record.Write(audit, unrecorded))
         return true;
     Stop_Taking(Say(Text_Id::Cli_Cannot_Write_The_Record_Finishing_The));
     return false;

@@ -55,6 +55,9 @@ struct Station_Run_Options
     const std::atomic<int>* interrupts = nullptr;
     Record_File* record = nullptr; // null: no record
     Describe_Unit describe;        // null: the system's own description of a unit
+    // What the record says was last in each station's socket (Previous_Modules), by
+    // Record_Station_Key: such a module still there at the start is taken away, not written.
+    std::map<std::string, Previous_Module> previous;
 };
 
 class Station_Run : private Station_Sink
@@ -83,8 +86,8 @@ public:
     void Stop_Taking(const std::string& reason);
     // An audit line among the modules' lines, in their order (any thread). A line that cannot
     // be written stops every station after the module in hand, as a module's line does; false
-    // with the line in *unwritten.
-    bool Write(const Audit& audit, std::string* unwritten);
+    // with the line in *unrecorded.
+    bool Write(const Audit& audit, Unrecorded* unrecorded);
 
 private:
     // Station_Sink: each module recorded, then told; a record that fails stops every station

@@ -151,6 +151,9 @@ public:
     std::string Production_Slot_Of(const wxString& port) const;
     // Greys Connect and the module operations while the chosen port is a slot's, and says why.
     void Offer_Operations_On_Port();
+    // The operations offered, or not, as the port is a slot's or not (and the link is USB for
+    // those that need it), unless the window is locked.
+    void Offer_Operations(bool on_slot);
     void Serial_Port_Changed(wxCommandEvent& event);
     // The first step of every operation handler: Check_Serial_Port, a failure r becoming the
     // result code ~r (-2 or -3). True when the handler may go on; false, saying nothing, while
@@ -267,6 +270,8 @@ public:
     // refusing all the same.
     void Set_Operator_Lock(bool locked);
     bool Operator_Locked() const { return m_operator_locked; }
+    // Every control below `parent` greyed (or offered again), the traffic log apart.
+    void Lock_Controls(wxWindow* parent, bool locked);
     // Fills the configuration fields from a profile file (a menu choice or a file dropped on
     // the window). A file that is no valid profile, or whose values the window's checks refuse,
     // gets an error box naming it, the key and what is wrong, and every field stays as it was;

@@ -77,10 +77,10 @@ try
     m_status_bar->SetStatusText(Version_Label, 0);
     m_status_bar->SetStatusText(wxEmptyString, 1);
 
-    wxRect field;
-    m_status_bar->GetFieldRect(2, field);
-    m_gauge = new wxGauge(m_status_bar, wxID_ANY, 100, field.GetPosition(), field.GetSize(),
-                          wxGA_HORIZONTAL);
+    // Placed in its field once the bar has a size (Place_Gauge): before, the field is narrower
+    // than nothing.
+    m_gauge = new wxGauge(m_status_bar, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL);
+    Place_Gauge();
     m_gauge->SetValue(0);
     m_gauge->Show();
     // The bar's height follows its font, and its fields the layout scale.

@@ -46,7 +46,7 @@ try
         return;
     for (wxButton* button : {m_btn_read_configs, m_btn_write_configs, m_btn_standard_firmware,
                              m_btn_quick_firmware, m_btn_custom_firmware})
-        button->Enable(usb && !m_on_production_port);
+        button->Enable(usb && !m_on_production_port && !m_operator_locked);
 }
 P8_INTERNAL_FAILURE
 
@@ -122,19 +122,26 @@ try
                                     1);
     if (on_slot == m_on_production_port)
         return;
-    m_on_production_port = on_slot;
-    wxWindow* const operations[] = {m_btn_connect, m_bmp_output, m_btn_read_output, m_btn_write_output,
-                                    m_btn_read_input, m_btn_trigger};
-    for (wxWindow* control : operations)
-        control->Enable(!on_slot);
-    const bool usb = m_rb_usb->GetValue();
-    for (wxButton* button : {m_btn_read_configs, m_btn_write_configs, m_btn_standard_firmware,
-                             m_btn_quick_firmware, m_btn_custom_firmware})
-        button->Enable(usb && !on_slot);
+    Offer_Operations(on_slot);
     if (!on_slot)
         m_status_bar->SetStatusText(wxEmptyString, 1);
 }
 P8_INTERNAL_FAILURE
+
+void Main_Frame::Offer_Operations(bool on_slot)
+{
+    m_on_production_port = on_slot;
+    // Locked, nothing is offered whatever the port; the unlock comes back here.
+    const bool offered = !on_slot && !m_operator_locked;
+    wxWindow* const operations[] = {m_btn_connect, m_bmp_output, m_btn_read_output, m_btn_write_output,
+                                    m_btn_read_input, m_btn_trigger};
+    for (wxWindow* control : operations)
+        control->Enable(offered);
+    const bool usb = m_rb_usb->GetValue();
+    for (wxButton* button : {m_btn_read_configs, m_btn_write_configs, m_btn_standard_firmware,
+                             m_btn_quick_firmware, m_btn_custom_firmware})
+        button->Enable(usb && offered);
+}
 
 void Main_Frame::Serial_Port_Changed(wxCommandEvent& event)
 try

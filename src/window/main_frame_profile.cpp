@@ -337,12 +337,30 @@ void Main_Frame::Set_Operator_Lock(bool locked)
 try
 {
     m_operator_locked = locked;
-    // The panel holds every control: greyed with it, none sends an event.
-    m_panel->Enable(!locked);
+    // Every control greyed (none sends an event) but the traffic log: reading it, scrolling it
+    // and copying from it operate nothing.
+    Lock_Controls(m_panel, locked);
     for (const int item : {ID_MENU_OPEN_PROFILE, ID_MENU_SAVE_PROFILE, ID_MENU_SAVE_LOG, ID_MENU_PRODUCTION})
         m_menu_bar->Enable(item, !locked);
+    // Unlocked, a slot's port and the TTL link still offer what they offered before.
+    if (!locked)
+        Offer_Operations(m_on_production_port);
 }
 P8_INTERNAL_FAILURE
+
+void Main_Frame::Lock_Controls(wxWindow* parent, bool locked)
+{
+    for (wxWindow* child : parent->GetChildren())
+    {
+        if (child == m_lb_log)
+            continue;
+        // A box that holds the log keeps it offered: its other controls each.
+        if (m_lb_log && m_lb_log->GetParent() != m_panel && child->IsDescendant(m_lb_log))
+            Lock_Controls(child, locked);
+        else
+            child->Enable(!locked);
+    }
+}
 
 void Main_Frame::File_Menu_Exit(wxCommandEvent&)
 try

@@ -83,7 +83,9 @@ void Main_Frame::Place_Gauge()
 try
 {
     wxRect field;
-    if (m_status_bar->GetFieldRect(2, field))
+    // A bar not laid out yet (the window being built, a text scale that widens the first
+    // fields) has no room for the gauge: GTK refuses a size below nothing.
+    if (m_status_bar->GetFieldRect(2, field) && field.width > 0 && field.height > 0)
         m_gauge->SetSize(field);
 }
 P8_INTERNAL_FAILURE

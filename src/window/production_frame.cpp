@@ -136,19 +136,19 @@ public:
             m_ports.push_back(slot.port);
     }
 
-    bool Module_Done(const Module_Outcome& outcome, const std::string& unwritten) override
+    bool Module_Done(const Module_Outcome& outcome, const Unrecorded& unrecorded) override
     {
         Production_Frame& frame = m_frame;
         const size_t index = Index_Of(outcome.port);
-        frame.CallAfter([&frame, index, outcome, unwritten] { frame.On_Module_Done(index, outcome, unwritten); });
+        frame.CallAfter([&frame, index, outcome, unrecorded] { frame.On_Module_Done(index, outcome, unrecorded); });
         return true;
     }
-    void Socket_Alarm(const Socket_Alarm_Event& alarm, const std::string& unwritten) override
+    void Socket_Alarm(const Socket_Alarm_Event& alarm, const Unrecorded& unrecorded) override
     {
         Production_Frame& frame = m_frame;
         const size_t index = Index_Of(alarm.port);
         const int failed = alarm.failed_in_a_row;
-        frame.CallAfter([&frame, index, failed, unwritten] { frame.On_Socket_Alarm(index, failed, unwritten); });
+        frame.CallAfter([&frame, index, failed, unrecorded] { frame.On_Socket_Alarm(index, failed, unrecorded); });
     }
     // The tick draws every tile; a state change on its own draws nothing.
     void State_Changed(const Station&) override {}
@@ -346,6 +346,10 @@ Production_Frame::~Production_Frame()
     Stop_At_Once_And_Join();
     if (was_running)
         Tell_Main_Window(false);
+    // A password being checked: its answer is queued to a window that is going; one check is
+    // bounded by the iterations a setup may hold.
+    if (m_unlock_thread.joinable())
+        m_unlock_thread.join();
 }
 
 wxString Production_Frame::Say(Text_Id text, std::initializer_list<std::string> parts) const
@@ -755,11 +759,22 @@ try
     job.sha256 = Job_Digest(job);
     m_run.reset();
     m_stops = 0;
+    m_run_finished = false;
     for (Tile& tile : m_tiles)
         tile.told = Tile::Told();
+    // A module the last run finished and the operator left in its socket: its station waits
+    // until it is taken away, and its tile says what became of it then.
+    std::map<std::string, Previous_Module> previous = Previous_Modules(m_setup->record_file, m_setup->slots);
+    for (size_t i = 0; i < m_tiles.size(); ++i)
+        if (const auto found = previous.find(Record_Station_Key(m_setup->slots[i])); found != previous.end())
+        {
+            m_tiles[i].told.last_ok = found->second.ok;
+            m_tiles[i].told.last_message = found->second.message;
+        }
     m_events = std::make_unique<Production_Events>(*this, m_setup->slots);
-    m_run = std::make_unique<Station_Run>(
-        Station_Run_Options{m_setup->slots, job, m_language, &m_stops, m_record.get(), m_describe}, *m_events);
+    m_run = std::make_unique<Station_Run>(Station_Run_Options{m_setup->slots, job, m_language, &m_stops,
+                                                              m_record.get(), m_describe, std::move(previous)},
+                                          *m_events);
     m_started = Clock::now();
     m_ended = m_started;
     Station_Run* run = m_run.get();
@@ -775,6 +790,7 @@ try
                 const std::string why = failure.what();
                 CallAfter([this, why] { On_Not_Started(why); });
             }
+            m_run_finished = true;
             CallAfter([this] { On_Run_Ended(); });
         });
     }
@@ -884,7 +900,7 @@ try
 }
 P8_INTERNAL_FAILURE
 
-void Production_Frame::On_Module_Done(size_t index, const Module_Outcome& outcome, const std::string& unwritten)
+void Production_Frame::On_Module_Done(size_t index, const Module_Outcome& outcome, const Unrecorded& unrecorded)
 try
 {
     if (index < m_tiles.size())
@@ -919,12 +935,12 @@ try
         Show_Tile(index);
         Show_Header();
     }
-    if (!unwritten.empty())
-        Set_Text(m_st_status, Say(Text_Id::Cli_Not_In_The_Record) + wxString::FromUTF8(unwritten), true);
+    if (!unrecorded.Empty())
+        Set_Text(m_st_status, wxString::FromUTF8(Unrecorded_Text(unrecorded, m_language)), true);
 }
 P8_INTERNAL_FAILURE
 
-void Production_Frame::On_Socket_Alarm(size_t index, int failed_in_a_row, const std::string& unwritten)
+void Production_Frame::On_Socket_Alarm(size_t index, int failed_in_a_row, const Unrecorded& unrecorded)
 try
 {
     if (index < m_tiles.size())
@@ -935,8 +951,8 @@ try
         m_sounds.Play(Production_Sound::Alarm, m_setup ? m_setup->sounds : Setup_Sounds());
         Show_Tile(index);
     }
-    if (!unwritten.empty())
-        Set_Text(m_st_status, Say(Text_Id::Cli_Not_In_The_Record) + wxString::FromUTF8(unwritten), true);
+    if (!unrecorded.Empty())
+        Set_Text(m_st_status, wxString::FromUTF8(Unrecorded_Text(unrecorded, m_language)), true);
 }
 P8_INTERNAL_FAILURE
 
@@ -1019,7 +1035,12 @@ try
                 return;
             }
         }
-        if (m_stops.load() < 2)
+    }
+    // Asked again after the box: a run that ended by itself while it was open (after a first
+    // Stop) was not stopped by this close, and the record says only what happened.
+    if (m_running)
+    {
+        if (m_stops.load() < 2 && !m_run_finished.load())
             Write_Audit(Audit_Event::Stop_Now);
         Stop_At_Once_And_Join();
         Tell_Main_Window(false);
@@ -1088,7 +1109,7 @@ void Production_Frame::Add_Lock_Controls(wxSizer* row, wxSizer* setup_row, int g
 void Production_Frame::Update_Lock_Controls()
 {
     const bool hashed = m_setup && !m_setup->supervisor.empty();
-    m_btn_lock->Enable(m_locked || hashed);
+    m_btn_lock->Enable((m_locked || hashed) && !m_unlock_checking);
     m_btn_lock->SetLabel(Say(m_locked ? Text_Id::Production_Unlock : Text_Id::Production_Lock));
     m_btn_password->Enable(!m_locked && m_setup);
     if (m_locked)
@@ -1101,21 +1122,22 @@ try
     if (!m_setup || !m_record)
         return true;
     const Audit audit{event, Utf8(m_tc_operator->GetValue())};
-    std::string unwritten;
+    Unrecorded unrecorded;
     // While a run goes its stations write too: the line goes in among theirs, under the run's
     // lock; a failure stops them as a module's line would, and the run's box says so.
     if (m_running && m_run)
     {
-        if (m_run->Write(audit, &unwritten))
+        if (m_run->Write(audit, &unrecorded))
             return true;
-        Set_Text(m_st_status, Say(Text_Id::Cli_Not_In_The_Record) + wxString::FromUTF8(unwritten), true);
+        Set_Text(m_st_status, wxString::FromUTF8(Unrecorded_Text(unrecorded, m_language)), true);
         return false;
     }
     Record_Writer writer(m_record.get(), m_setup->job);
-    if (writer.Write(audit, &unwritten))
+    if (writer.Write(audit, &unrecorded))
         return true;
     const std::string said = ::Say(m_language, Text_Id::Production_Cannot_Write_The_Record,
-                                   {Utf8(Shown_File_Name(m_setup->record_file)), unwritten});
+                                   {Utf8(Shown_File_Name(m_setup->record_file)),
+                                    Unrecorded_Text(unrecorded, m_language)});
     Set_Text(m_st_status, wxString::FromUTF8(said), true);
     Show_Error(said);
     return false;
@@ -1141,23 +1163,70 @@ try
 {
     if (!m_locked)
         return false;
-    bool matches = false;
+    // One check at a time, in the order they were asked for.
+    m_unlock_waiting.push_back(password);
+    if (!m_unlock_checking)
+        Check_Next_Password();
+    return true;
+}
+P8_INTERNAL_FAILURE
+
+void Production_Frame::Check_Next_Password()
+{
+    if (m_unlock_thread.joinable())
+        m_unlock_thread.join();
+    if (m_unlock_waiting.empty() || !m_locked || !m_setup)
     {
-        wxBusyCursor busy;
-        matches = Password_Matches(password, m_setup->supervisor);
+        m_unlock_waiting.clear();
+        return;
+    }
+    const std::string password = std::move(m_unlock_waiting.front());
+    m_unlock_waiting.pop_front();
+    m_unlock_checking = true;
+    Update_Lock_Controls();
+    // A PBKDF2 of up to the most iterations a setup may hold: off the window's thread, so that
+    // the tiles and the sounds go on meanwhile.
+    try
+    {
+        m_unlock_thread = std::thread([this, password, stored = m_setup->supervisor] {
+            const bool matches = Password_Matches(password, stored);
+            CallAfter([this, matches] { On_Password_Checked(matches); });
+        });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to spare: checked here, the window held for that once.
+        const bool matches = Password_Matches(password, m_setup->supervisor);
+        CallAfter([this, matches] { On_Password_Checked(matches); });
+    }
+}
+
+void Production_Frame::On_Password_Checked(bool matches)
+try
+{
+    if (m_unlock_thread.joinable())
+        m_unlock_thread.join();
+    m_unlock_checking = false;
+    if (!m_locked)
+    {
+        m_unlock_waiting.clear();
+        Update_Lock_Controls();
+        return;
     }
     if (!matches)
     {
         Write_Audit(Audit_Event::Unlock_Refused);
+        Update_Lock_Controls();
         Show_Error(::Say(m_language, Text_Id::Production_Wrong_Password));
-        return false;
+        Check_Next_Password();
+        return;
     }
+    m_unlock_waiting.clear();
     m_locked = false;
     if (Main_Frame* main = Main())
         main->Set_Operator_Lock(false);
     Update_Buttons();
     Write_Audit(Audit_Event::Unlock);
-    return true;
 }
 P8_INTERNAL_FAILURE
 
@@ -1171,23 +1240,28 @@ try
         Show_Error(::Say(m_language, Text_Id::Production_Empty_Password));
         return false;
     }
-    Production_Setup changed = *m_setup;
+    std::string hash;
     {
         wxBusyCursor busy;
-        changed.supervisor = Hash_Password(password);
+        hash = Hash_Password(password);
     }
-    if (changed.supervisor.empty())
+    if (hash.empty())
     {
         Show_Error(::Say(m_language, Text_Id::Production_Cannot_Hash_Password));
         return false;
     }
-    std::string reason;
-    if (!Write_Setup(m_setup_file, changed, &reason))
+    // Only the key changes in the file, and only in the file that was opened: a setup edited
+    // since is refused rather than written back from memory.
+    std::string error;
+    std::string written_sha256;
+    if (!Set_Setup_Supervisor(m_setup_file, m_setup->file_sha256, hash, &written_sha256, &error, m_language))
     {
-        Show_Error(::Say(m_language, Text_Id::File_Cannot_Save, {Utf8(Shown_File_Name(m_setup_file)), reason}));
+        Show_Error(Name_Shown(error, m_setup_file, Utf8(Shown_File_Name(m_setup_file))));
         return false;
     }
-    m_setup->supervisor = changed.supervisor;
+    m_setup->supervisor = hash;
+    m_setup->file_sha256 = written_sha256;
+    m_setup->job.setup_sha256 = written_sha256;
     Update_Buttons();
     Write_Audit(Audit_Event::Setup);
     return true;

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -149,10 +150,13 @@ public:
     // window's (Main_Frame::Set_Operator_Lock). Locking is offered when the setup holds a
     // supervisor hash; unlocking takes the supervisor's password. Each is an audit line.
     bool Lock();
-    // The password is checked on the window's thread: one PBKDF2 of the setup's iterations,
-    // 0.14 to 0.3 s here (about 1 s under Wine), under a busy cursor. A wrong one says so in a
-    // box and stays locked.
+    // The password is checked on a thread of its own (one PBKDF2 of the setup's iterations,
+    // 0.14 to 0.3 s here, about 1 s under Wine), while the window goes on; a password given
+    // while one is being checked waits for it. Unlocked once the answer comes (the window's
+    // thread): a wrong one says so in a box and stays locked. False when not locked.
     bool Unlock(const std::string& password);
+    // A password is being checked.
+    bool Checking_Password() const { return m_unlock_checking; }
     bool Locked() const { return m_locked; }
     // Sets or changes the supervisor password: its hash into the setup, the setup's file saved,
     // an audit line. Refused while locked, with no setup, or for an empty password; a file that
@@ -181,8 +185,8 @@ public:
     void Flash();
 
     // --- what the run tells, on the window's thread (production_frame.cpp queues it)
-    void On_Module_Done(size_t index, const Module_Outcome& outcome, const std::string& unwritten);
-    void On_Socket_Alarm(size_t index, int failed_in_a_row, const std::string& unwritten);
+    void On_Module_Done(size_t index, const Module_Outcome& outcome, const Unrecorded& unrecorded);
+    void On_Socket_Alarm(size_t index, int failed_in_a_row, const Unrecorded& unrecorded);
     void On_Stopped_Taking(const std::string& reason);
     void On_Not_Started(const std::string& why);
     void On_Finishing();
@@ -206,6 +210,10 @@ public:
     wxButton* m_btn_password = nullptr; // the supervisor password
     wxTextCtrl* m_tc_operator = nullptr;
     bool m_locked = false;
+    // The unlock's check: the thread of the one under way, and the passwords given meanwhile.
+    std::thread m_unlock_thread;
+    bool m_unlock_checking = false;
+    std::deque<std::string> m_unlock_waiting;
     wxStaticText* m_st_setup = nullptr;
     wxStaticText* m_st_modules = nullptr;
     wxStaticText* m_st_ok = nullptr;
@@ -228,6 +236,8 @@ public:
     std::unique_ptr<Station_Run> m_run;
     std::thread m_run_thread;
     bool m_running = false;
+    // Every station of the run has ended (set by the run's thread before it queues its end).
+    std::atomic<bool> m_run_finished{false};
     std::chrono::steady_clock::time_point m_started;
     std::chrono::steady_clock::time_point m_ended;
 
@@ -262,6 +272,9 @@ private:
     // Asks for a password in a dialog; false when it was cancelled.
     bool Ask_Password(Text_Id prompt, std::string* password);
     void On_Lock_Button(wxCommandEvent& event);
+    // The next password waiting, checked off the window's thread; its answer below.
+    void Check_Next_Password();
+    void On_Password_Checked(bool matches);
     void On_Password_Button(wxCommandEvent& event);
     // The main window as the lock sees it: null when the parent is not one.
     Main_Frame* Main() const;

@@ -316,7 +316,7 @@ try
         place = "job.profile";
         error = ::Say(m_language, Text_Id::Setup_Missing);
     }
-    else if (Check_Setup(Edited(), file_name, &place, &error, m_language))
+    else if (Check_Setup(Setup_Moved(Edited(), m_setup_file, file_name), file_name, &place, &error, m_language))
     {
         return true;
     }
@@ -332,13 +332,19 @@ try
     // Checked where it goes: a relative profile is found from the file's own folder.
     if (!Check(file_name))
         return false;
+    // Saved into another folder, its relative profile and record still name the same files.
+    const Production_Setup moved = Setup_Moved(Edited(), m_setup_file, file_name);
     std::string reason;
-    if (!Write_Setup(file_name, Edited(), &reason))
+    if (!Write_Setup(file_name, moved, &reason))
     {
         Show_Error(::Say(m_language, Text_Id::File_Cannot_Save, {Utf8(Shown_File_Name(file_name)), reason}));
         return false;
     }
     m_saved_file = file_name;
+    m_setup_file = file_name;
+    if (!moved.profile_path.empty())
+        m_tc_profile->SetValue(wxString::FromUTF8(moved.profile_path));
+    m_tc_record->SetValue(wxString::FromUTF8(moved.record));
     if (IsModal())
         EndModal(wxID_OK);
     return true;

@@ -107,7 +107,7 @@ private:
     void On_Save(wxCommandEvent& event);
 
     Production_Setup m_setup; // what the dialog began with: the keys it does not show
-    const std::string m_setup_file;
+    std::string m_setup_file; // where it was read from; where it was saved, once saved
     const std::optional<Profile> m_window_config;
     std::optional<Profile> m_config; // the configuration the job writes
     std::string m_saved_file;

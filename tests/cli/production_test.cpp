@@ -524,6 +524,35 @@ TEST_F(Stations_Test, ASingleModuleWhoseRecordFailsIsStillReported)
     }
 }
 
+// A line that went into the record whole but that the disk did not confirm is said as what it
+// is: written, not confirmed, not to be added again (it is in the file, once); the module is
+// still not saved as promised (status 6).
+TEST_F(Stations_Test, ALineTheDiskDidNotConfirmIsSaidAsWritten)
+{
+#ifndef P8_FAIL_FSYNC
+    GTEST_SKIP() << "no preloaded disk under a sanitizer";
+#else
+    const std::string record = dir + "/record.jsonl";
+    Cli_Process run({"--json", "--record", record, "--port", "COM1", "write-config", "--set", "delay_a=42"}, dir,
+                    false, "en_US.UTF-8", false, 0, {"/usr/bin/env", std::string("LD_PRELOAD=") + P8_FAIL_FSYNC});
+    const Outcome o = run.Wait(60000);
+    EXPECT_EQ(o.status, 6) << o.err;
+    EXPECT_NE(o.err.find("written to the record, but the disk did not confirm it (do not add it again): {\"time\": "),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(o.err.find("not in the record"), std::string::npos) << o.err;
+    const std::vector<nlohmann::json> objects = Objects(o.out);
+    ASSERT_EQ(objects.size(), 1u) << o.out;
+    EXPECT_EQ(objects[0]["message"], "Write Configs successful; written to the record, but the disk did not confirm it");
+    std::ifstream in(record);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(lines[0])["module"], 1);
+#endif
+}
+
 // A record is a file on a disk, the only place where a line can be on the disk before the next
 // module: a device or a FIFO (read or not) is refused before the first byte, named with the
 // reason, and never opened; with --json as the one object.

@@ -5,6 +5,7 @@
 // its own in the record, with the operator's name, among the modules' lines.
 #include <csignal>
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -25,6 +26,7 @@
 
 #include "e2e/e2e_support.h"
 #include "e2e/production_support.h"
+#include "platform/digest.h"
 #include "platform/password_hash.h"
 #include "profile/profile.h"
 #include "ui/layout_check.h"
@@ -126,6 +128,20 @@ protected:
         return production;
     }
 
+    // Unlock, and the password's check (on a thread of its own) waited for: unlocked or not.
+    static bool Unlocked(Production_Frame* production, const std::string& password)
+    {
+        production->Unlock(password);
+        EXPECT_TRUE(Wait_Until([production] { return !production->Checking_Password(); }, 30000));
+        return !production->Locked();
+    }
+    // The lock's button, and the check of the password its dialog asked for.
+    static void Press_Lock(Production_Frame* production)
+    {
+        Press(production->m_btn_lock);
+        EXPECT_TRUE(Wait_Until([production] { return !production->Checking_Password(); }, 30000));
+    }
+
     // The audit lines of the record, in their order: the event, the operator.
     std::vector<std::pair<std::string, std::string>> Audit_Lines()
     {
@@ -166,9 +182,13 @@ TEST_F(Production_Lock_Test, LockedNothingButTheOperatorsWorkIsOffered)
     for (wxButton* button : {production->m_btn_open, production->m_btn_new_setup, production->m_btn_edit_setup,
                              production->m_btn_password})
         EXPECT_FALSE(button->IsEnabled()) << button->GetLabel();
-    EXPECT_FALSE(frame->m_panel->IsEnabled());
     EXPECT_FALSE(frame->m_btn_write_configs->IsEnabled());
+    EXPECT_FALSE(frame->m_btn_connect->IsEnabled());
     EXPECT_FALSE(frame->m_cbb_serial->IsEnabled());
+    EXPECT_FALSE(frame->m_tc_delay_a->IsEnabled());
+    // Reading is no operating: the traffic log still scrolls and copies.
+    EXPECT_TRUE(frame->m_lb_log->IsEnabled());
+    EXPECT_TRUE(frame->m_lb_log->IsThisEnabled());
     for (const int item : {ID_MENU_OPEN_PROFILE, ID_MENU_SAVE_PROFILE, ID_MENU_SAVE_LOG, ID_MENU_PRODUCTION})
     {
         EXPECT_FALSE(frame->m_menu_bar->IsEnabled(item)) << item;
@@ -244,9 +264,10 @@ TEST_F(Production_Lock_Test, LockedNothingButTheOperatorsWorkIsOffered)
     EXPECT_FALSE(fs::exists(port_dir + "/saved.json"));
 
     // Unlocked, both windows offer everything again.
-    ASSERT_TRUE(production->Unlock(Supervisor_Password));
+    ASSERT_TRUE(Unlocked(production, Supervisor_Password));
     EXPECT_FALSE(frame->Operator_Locked());
-    EXPECT_TRUE(frame->m_panel->IsEnabled());
+    EXPECT_TRUE(frame->m_btn_write_configs->IsEnabled());
+    EXPECT_TRUE(frame->m_cbb_serial->IsEnabled());
     EXPECT_TRUE(frame->m_menu_bar->IsEnabled(ID_MENU_SAVE_PROFILE));
     for (wxButton* button : {production->m_btn_open, production->m_btn_new_setup, production->m_btn_edit_setup,
                              production->m_btn_password})
@@ -288,17 +309,17 @@ TEST_F(Production_Lock_Test, OnlyTheSupervisorsPasswordUnlocksAndEveryActIsInThe
     for (const std::string& wrong : {std::string("werk 2, linie 7"), std::string(""), Supervisor_Password + " "})
     {
         wxString message;
-        wxTEST_DIALOG(Press(production->m_btn_lock), Expect_Password(wrong), Expect_Message_Box(wxID_OK, &message));
+        wxTEST_DIALOG(Press_Lock(production), Expect_Password(wrong), Expect_Message_Box(wxID_OK, &message));
         EXPECT_EQ(message, "That is not the supervisor's password: the window stays locked") << wrong;
         EXPECT_TRUE(production->Locked()) << wrong;
         EXPECT_TRUE(frame->Operator_Locked()) << wrong;
     }
     // A dialog cancelled is no attempt.
-    wxTEST_DIALOG(Press(production->m_btn_lock), Expect_Password("", true));
+    wxTEST_DIALOG(Press_Lock(production), Expect_Password("", true));
     EXPECT_TRUE(production->Locked());
 
     production->m_tc_operator->ChangeValue("");
-    wxTEST_DIALOG(Press(production->m_btn_lock), Expect_Password(Supervisor_Password));
+    wxTEST_DIALOG(Press_Lock(production), Expect_Password(Supervisor_Password));
     EXPECT_FALSE(production->Locked());
     EXPECT_FALSE(frame->Operator_Locked());
 
@@ -322,8 +343,8 @@ TEST_F(Production_Lock_Test, OnlyTheSupervisorsPasswordUnlocksAndEveryActIsInThe
 
     // Locked again, the new password unlocks and the old one does not.
     ASSERT_TRUE(production->Lock());
-    wxTEST_DIALOG(EXPECT_FALSE(production->Unlock(Supervisor_Password)), Expect_Message_Box(wxID_OK));
-    EXPECT_TRUE(production->Unlock("new one"));
+    wxTEST_DIALOG(EXPECT_FALSE(Unlocked(production, Supervisor_Password)), Expect_Message_Box(wxID_OK));
+    EXPECT_TRUE(Unlocked(production, "new one"));
 
     const std::vector<std::pair<std::string, std::string>> expected = {
         // Opened as --production opens it, before a name is typed.
@@ -357,7 +378,10 @@ TEST_F(Production_Lock_Test, OnlyTheSupervisorsPasswordUnlocksAndEveryActIsInThe
         EXPECT_EQ(line["setup"], "Line 7, delay 42") << line.dump();
         if (line.contains("event"))
         {
-            EXPECT_EQ(line.size(), 4u) << line.dump();
+            // The setup's own digest where it was opened and where each run began.
+            const bool digest = line["event"] == "setup" || line["event"] == "start";
+            EXPECT_EQ(line.contains("setup_sha256"), digest) << line.dump();
+            EXPECT_EQ(line.size(), digest ? 5u : 4u) << line.dump();
             order.push_back(line["event"]);
         }
         else
@@ -391,7 +415,7 @@ TEST_F(Production_Lock_Test, AnActThatTheRecordCannotTakeIsSaidAndAStartIsRefuse
     wxString refused;
     wxString wrong;
     wxTEST_DIALOG(Press(production->m_btn_start), Expect_Message_Box(wxID_OK, &started));
-    wxTEST_DIALOG(production->Unlock("guess"), Expect_Message_Box(wxID_OK, &refused),
+    wxTEST_DIALOG(Unlocked(production, "guess"), Expect_Message_Box(wxID_OK, &refused),
                   Expect_Message_Box(wxID_OK, &wrong));
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
 
@@ -412,7 +436,7 @@ TEST_F(Production_Lock_Test, AnActThatTheRecordCannotTakeIsSaidAndAStartIsRefuse
     EXPECT_EQ(sim->Request_Count(), 0u);
     EXPECT_EQ(Audit_Lines(), (std::vector<std::pair<std::string, std::string>>{{"setup", ""}, {"lock", ""}}));
 
-    EXPECT_TRUE(production->Unlock(Supervisor_Password));
+    EXPECT_TRUE(Unlocked(production, Supervisor_Password));
     EXPECT_EQ(Audit_Lines().back(), (std::pair<std::string, std::string>{"unlock", "Anna"}));
 }
 
@@ -443,6 +467,56 @@ TEST_F(Production_Lock_Test, ASetupWithoutAHashLocksNothingAndARefusedOneLeavesT
     Process_Events(50);
     EXPECT_EQ(frame->m_production, nullptr);
     EXPECT_FALSE(frame->Operator_Locked());
-    EXPECT_TRUE(frame->m_panel->IsEnabled());
+    EXPECT_TRUE(frame->m_btn_write_configs->IsEnabled());
+    EXPECT_TRUE(frame->m_cbb_serial->IsEnabled());
+}
+// The password is checked off the window's thread: with the most iterations a setup may hold,
+// the window goes on while the check runs (an event queued meanwhile is handled before it
+// ends); a second password given meanwhile waits for the first and is checked after it. The
+// supervisor edits the setup on the disk meanwhile: setting the password then is refused, the
+// edit kept.
+TEST_F(Production_Lock_Test, TheWindowGoesOnWhileAPasswordIsChecked)
+{
+    std::array<unsigned char, PASSWORD_SALT_BYTES> salt{};
+    salt.fill(0x5a);
+    std::array<unsigned char, PASSWORD_HASH_BYTES> key{};
+    ASSERT_TRUE(Pbkdf2_Sha256(Supervisor_Password, salt.data(), salt.size(), PASSWORD_HASH_MAX_ITERATIONS, &key));
+    const std::string slowest = std::string(PASSWORD_HASH_SCHEME) + "$" + std::to_string(PASSWORD_HASH_MAX_ITERATIONS) +
+                                "$" + Lower_Hex(salt.data(), salt.size()) + "$" + Lower_Hex(key.data(), key.size());
+    const std::string setup = Write_File("slow.json", Setup_Text(slowest));
+    Production_Frame* production = Open_Locked(setup);
+    ASSERT_NE(production, nullptr);
+    ASSERT_TRUE(production->Locked());
+
+    wxString wrong;
+    wxTEST_DIALOG(
+        {
+            production->Unlock("guess");
+            production->Unlock(Supervisor_Password);
+            EXPECT_TRUE(production->Checking_Password());
+            bool handled = false;
+            bool still_checking = false;
+            production->CallAfter([&] {
+                handled = true;
+                still_checking = production->Checking_Password();
+            });
+            EXPECT_TRUE(Wait_Until([&] { return handled; }, 5000));
+            EXPECT_TRUE(still_checking) << "the window waited for the check";
+            EXPECT_FALSE(production->m_btn_lock->IsEnabled()) << "a check is under way";
+            EXPECT_TRUE(Wait_Until([production] { return !production->Locked(); }, 30000));
+        },
+        Expect_Message_Box(wxID_OK, &wrong));
+    EXPECT_EQ(wrong, "That is not the supervisor's password: the window stays locked");
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"setup", ""}, {"lock", ""}, {"unlock-refused", ""}, {"unlock", ""}};
+    EXPECT_EQ(Audit_Lines(), expected);
+
+    nlohmann::json edited = nlohmann::json::parse(Content(setup));
+    edited["name"] = "Line 7, edited";
+    std::ofstream(setup) << edited.dump(2);
+    wxString refused;
+    wxTEST_DIALOG(EXPECT_FALSE(production->Set_Supervisor_Password("another")), Expect_Message_Box(wxID_OK, &refused));
+    EXPECT_NE(refused.find("has changed since it was opened"), wxString::npos) << refused;
+    EXPECT_EQ(nlohmann::json::parse(Content(setup)), edited);
 }
 } // namespace

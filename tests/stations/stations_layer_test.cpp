@@ -19,8 +19,12 @@
 #include "engine/engine.h"
 #include "platform/record_file.h"
 #include "port/port_slots.h"
+#include "port/serial_port.h"
+#include "protocol/config_block.h"
 #include "protocol/results.h"
 #include "sim/module_simulator.h"
+#include "profile/profile.h"
+#include "stations/previous_modules.h"
 #include "stations/station_run.h"
 
 namespace
@@ -33,14 +37,14 @@ using Clock = std::chrono::steady_clock;
 class Counting_Events : public Station_Events
 {
 public:
-    bool Module_Done(const Module_Outcome& outcome, const std::string& unwritten) override
+    bool Module_Done(const Module_Outcome& outcome, const Unrecorded& unrecorded) override
     {
         std::lock_guard<std::mutex> lock(mutex);
         outcomes.push_back(outcome);
-        unwritten_lines += !unwritten.empty();
+        unwritten_lines += !unrecorded.Empty();
         return true;
     }
-    void Socket_Alarm(const Socket_Alarm_Event& alarm, const std::string&) override
+    void Socket_Alarm(const Socket_Alarm_Event& alarm, const Unrecorded&) override
     {
         std::lock_guard<std::mutex> lock(mutex);
         alarms.push_back(alarm);
@@ -160,7 +164,7 @@ TEST_F(Stations_Layer_Test, AStationGoesThroughItsStatesInOrder)
 {
     std::atomic<int> stops{0};
     Counting_Events events;
-    Station_Run run({{{"COM1", "A1"}}, Write_Job(true, true), Language_Id::English, &stops, nullptr, nullptr}, events);
+    Station_Run run({{{"COM1", "A1"}}, Write_Job(true, true), Language_Id::English, &stops, nullptr, nullptr, {}}, events);
     std::thread running([&run] { run.Run(); });
     ASSERT_TRUE(Wait_For([&] { return events.Modules() == 1; }, 60s));
     Next_Module();
@@ -206,7 +210,7 @@ TEST_F(Stations_Layer_Test, TheSocketAlarmComesAfterKFailuresInARowNotBefore)
     Station_Job job = Write_Job(true);
     job.socket_alarm = 3;
     job.setup = "line 2";
-    Station_Run run({{{"COM1", "B4"}}, job, Language_Id::English, &stops, &record, nullptr}, events);
+    Station_Run run({{{"COM1", "B4"}}, job, Language_Id::English, &stops, &record, nullptr, {}}, events);
     std::thread running([&run] { run.Run(); });
     // Two failures: no alarm yet.
     ASSERT_TRUE(Wait_For([&] { return events.Modules() == 1; }, 60s));
@@ -259,7 +263,7 @@ TEST_F(Stations_Layer_Test, TheFirstStopFinishesTheModuleInHandTheSecondStopsAtO
     std::atomic<int> stops{0};
     {
         Counting_Events events;
-        Station_Run run({{{"COM1", ""}}, Write_Job(true), Language_Id::English, &stops, nullptr, nullptr}, events);
+        Station_Run run({{{"COM1", ""}}, Write_Job(true), Language_Id::English, &stops, nullptr, nullptr, {}}, events);
         std::thread running([&run] { run.Run(); });
         ASSERT_TRUE(sim->Wait_For_Requests(3, 30s));
         stops = 1;
@@ -273,7 +277,7 @@ TEST_F(Stations_Layer_Test, TheFirstStopFinishesTheModuleInHandTheSecondStopsAtO
     stops = 0;
     {
         Counting_Events events;
-        Station_Run run({{{"COM1", ""}}, Write_Job(true), Language_Id::English, &stops, nullptr, nullptr}, events);
+        Station_Run run({{{"COM1", ""}}, Write_Job(true), Language_Id::English, &stops, nullptr, nullptr, {}}, events);
         std::thread running([&run] { run.Run(); });
         ASSERT_TRUE(sim->Wait_For_Requests(3, 30s));
         stops = 1;
@@ -313,7 +317,7 @@ TEST_F(Stations_Layer_Test, TheRecordNamesTheUnit)
     job.sha256 = std::string(64, 'a');
     Counting_Events events;
     Station_Run run({{{"COM1", "A1"}}, job, Language_Id::English, nullptr, &record,
-                     [sys](const std::string& device) { return Describe_Device(device, sys); }},
+                     [sys](const std::string& device) { return Describe_Device(device, sys); }, {}},
                     events);
     run.Run();
     ASSERT_EQ(events.outcomes.size(), 1u);
@@ -335,5 +339,111 @@ TEST_F(Stations_Layer_Test, TheRecordNamesTheUnit)
     EXPECT_EQ(line["setup"], "line 2");
     EXPECT_EQ(line["sha256"], std::string(64, 'a'));
     EXPECT_EQ(line["exit_status"], 0);
+}
+} // namespace
+
+namespace
+{
+// A module the last run finished and the operator left in its socket over Stop and Start (the
+// same unit, by its USB serial number) is not written or counted again: its station waits
+// until it is taken away, and the next module, another unit, is written. A different unit in
+// the socket at the start is written at once.
+TEST_F(Stations_Layer_Test, AModuleLeftInItsSocketOverAStopIsNotWrittenAgain)
+{
+    // Each module its own unit, whatever device its restarts give it: the serial number counts
+    // the modules put in.
+    auto unit_number = std::make_shared<std::atomic<int>>(1);
+    const Describe_Unit describe = [unit_number](const std::string&) {
+        Port_Description unit;
+        unit.serial = "UNIT" + std::to_string(unit_number->load());
+        unit.vendor_id = "2e8a";
+        unit.product_id = "000a";
+        return unit;
+    };
+    const auto next_unit = [&] {
+        ++*unit_number;
+        Next_Module();
+    };
+    const std::string record_path = dir + "/record.jsonl";
+    const std::vector<Station_Port> slots = {{"COM1", "A1"}};
+    const auto run_until = [&](const std::function<bool(Counting_Events&, Station_Run&)>& done) {
+        Record_File record;
+        EXPECT_EQ(record.Open(record_path), Record_File::Opened::Yes);
+        std::atomic<int> stops{0};
+        auto events = std::make_unique<Counting_Events>();
+        Station_Run run({slots, Write_Job(true), Language_Id::English, &stops, &record, describe,
+                         Previous_Modules(record_path, slots)},
+                        *events);
+        std::thread running([&run] { run.Run(); });
+        EXPECT_TRUE(Wait_For([&] { return done(*events, run); }, 60s));
+        stops = 1;
+        running.join();
+        return events;
+    };
+
+    const auto first = run_until([](Counting_Events& e, Station_Run&) {
+        return e.Modules() == 1 && e.States().back() == Station::State::Take_Away;
+    });
+    ASSERT_EQ(first->outcomes.size(), 1u);
+    EXPECT_EQ(first->outcomes[0].unit.serial, "UNIT1");
+
+    // Started again with the module still there: it is to be taken away, as its tile says.
+    sim->Set_Copy(1, Example_Config_Block());
+    const auto second = run_until([&](Counting_Events& e, Station_Run& run) {
+        if (e.States().empty() || e.States().back() != Station::State::Take_Away)
+            return false;
+        EXPECT_EQ(run.Stations().front()->Left_From_Before(), Station::Left::Passed);
+        // Then taken away, and the next unit put in.
+        next_unit();
+        return Wait_For([&] { return e.Modules() == 1; }, 60s);
+    });
+    ASSERT_EQ(second->outcomes.size(), 1u);
+    EXPECT_EQ(second->outcomes[0].exit_status, Exit_Success);
+    ASSERT_FALSE(gone.empty());
+    EXPECT_EQ(gone.back()->Copy(1), Example_Config_Block()) << "the module left was written again";
+    EXPECT_EQ(Config_Of_Block(sim->Copy(1)).delay_a, 42);
+
+    // Another unit in the socket when the run starts: written at once.
+    next_unit();
+    const auto third = run_until([](Counting_Events& e, Station_Run&) { return e.Modules() == 1; });
+    ASSERT_EQ(third->outcomes.size(), 1u);
+    EXPECT_EQ(third->outcomes[0].unit.serial, "UNIT3");
+}
+} // namespace
+
+namespace
+{
+// A module whose write was cut short is left in its loader, which answers no "AT": the station
+// tells it from an empty socket by the loader's own answer, fails it once with the operator's
+// remedy (not "waiting for a module" for ever), and waits until it is taken away.
+TEST_F(Stations_Layer_Test, AModuleLeftInItsLoaderIsFailedOnceWithWhatToDo)
+{
+    {
+        // Held open until the module has heard it: a terminal closed at once takes its bytes.
+        Serial_Port port;
+        ASSERT_TRUE(port.Open(sim->Device_Path(), Link_Way::USB));
+        const std::string into_loader = "AT+FWU\r\n";
+        port.Send(reinterpret_cast<const uint8_t*>(into_loader.data()), static_cast<int>(into_loader.size()));
+        ASSERT_TRUE(Wait_For([&] { return sim->In_Loader(); }, 10s));
+    }
+    ASSERT_TRUE(Wait_For([&] { return !sim->Device_Path().empty(); }, 10s));
+    std::atomic<int> stops{0};
+    Counting_Events events;
+    Station_Run run({{{"COM1", "A1"}}, Write_Job(true), Language_Id::English, &stops, nullptr, nullptr, {}}, events);
+    std::thread running([&run] { run.Run(); });
+    ASSERT_TRUE(Wait_For([&] { return events.Modules() == 1; }, 30s));
+    // Looked at again and again while it stays: told once.
+    std::this_thread::sleep_for(3s);
+    stops = 1;
+    running.join();
+    ASSERT_EQ(events.outcomes.size(), 1u);
+    EXPECT_EQ(events.outcomes[0].exit_status, Exit_No_Answer);
+    EXPECT_EQ(events.outcomes[0].message,
+              "The module is in its loader (a write was cut short): power it off and on, then put it back");
+    EXPECT_EQ(run.Stations().front()->Failed(), 1);
+    const std::vector<Station::State> states = events.States();
+    ASSERT_GE(states.size(), 2u);
+    EXPECT_EQ(states[states.size() - 2], Station::State::Take_Away);
+    EXPECT_TRUE(sim->In_Loader()) << "nothing was written to it";
 }
 } // namespace

@@ -207,19 +207,38 @@ TEST_F(Startup, ProductionStartsOnItsSetupLocked)
     EXPECT_NE(record.find("\"event\": \"lock\""), std::string::npos) << record;
 }
 
-TEST_F(Startup, ProductionOnASetupThatIsRefusedLeavesTheMainWindow)
+// A shortcut made to start a locked line never starts an open program: a setup that does not
+// open, and any other form of --production (a name cut at a blank, no name), is said in a box
+// and the program ends with status 2, no main window shown.
+TEST_F(Startup, ProductionThatCannotStartLockedEndsTheProgram)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root";
-    arguments = {"--production", dir + "/no-such-setup.json"};
-    Start(false);
-    const std::string box = Find_Window("^Error$", 20);
-    ASSERT_FALSE(box.empty()) << "no box for the setup";
-    Answer(box, "Return");
-    EXPECT_FALSE(Find_Window(Main_Title, 20).empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(Find_Window("^Production$", 0.1).empty());
-    EXPECT_EQ(Wait_Exit(0.1), -1) << "the program ended";
+    const std::vector<std::vector<std::string>> refused = {
+        {"--production", dir + "/no-such-setup.json"},
+        {"--production", dir + "/my", "line.json"},
+        {"--production"},
+        {dir + "/line.json", "--production"},
+    };
+    for (const std::vector<std::string>& form : refused)
+    {
+        SCOPED_TRACE(form.size() > 1 ? form[1] : form[0]);
+        arguments = form;
+        Start(false);
+        const std::string box = Find_Window("^Error$", 20);
+        ASSERT_FALSE(box.empty()) << "no box";
+        EXPECT_TRUE(Find_Window(Main_Title, 0.1).empty()) << "the main window was shown";
+        Answer(box, "Return");
+        EXPECT_EQ(Wait_Exit(10), 2);
+        if (pid > 0)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        EXPECT_TRUE(Find_Window(Main_Title, 0.1).empty());
+        EXPECT_TRUE(Find_Window("^Production$", 0.1).empty());
+    }
 }
 
 // --version is answered before the toolkit starts: no window, and no display needed.

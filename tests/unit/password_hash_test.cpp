@@ -121,7 +121,7 @@ TEST(Password_Hash_Test, OnlyAWellFormedStoredFormIsRead)
     } cases[] = {
         {"as stored", STORED_ON_LINUX, true},
         {"fewest iterations", Form(scheme, "100000", S, H), true},
-        {"most iterations", Form(scheme, "10000000", S, H), true},
+        {"most iterations", Form(scheme, "1000000", S, H), true},
 
         {"nothing", "", false},
         {"the scheme alone", scheme, false},
@@ -136,7 +136,7 @@ TEST(Password_Hash_Test, OnlyAWellFormedStoredFormIsRead)
 
         {"no iterations", Form(scheme, "", S, H), false},
         {"too few iterations", Form(scheme, "99999", S, H), false},
-        {"too many iterations", Form(scheme, "10000001", S, H), false},
+        {"too many iterations", Form(scheme, "1000001", S, H), false},
         {"zero iterations", Form(scheme, "0", S, H), false},
         {"a leading zero", Form(scheme, "0600000", S, H), false},
         {"a sign", Form(scheme, "+600000", S, H), false},

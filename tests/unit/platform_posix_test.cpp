@@ -107,8 +107,8 @@ TEST_F(Record_File_Test, NewLinesBeginOnALineOfTheirOwn)
         {
             Record_File record;
             ASSERT_EQ(record.Open(path), Record_File::Opened::Yes);
-            EXPECT_TRUE(record.Append("{\"module\": 3}"));
-            EXPECT_TRUE(record.Append("{\"module\": 4}"));
+            EXPECT_EQ(record.Append("{\"module\": 3}"), Record_File::Appended::Synced);
+            EXPECT_EQ(record.Append("{\"module\": 4}"), Record_File::Appended::Synced);
         }
         EXPECT_EQ(Content(), c.after) << c.before;
     }
@@ -131,7 +131,7 @@ TEST_F(Record_File_Test, AShortWriteIsReportedAndLeavesNoFragment)
         rlimit limit = {30, RLIM_INFINITY};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
             _exit(11);
-        if (record.Append("{\"module\": 2, \"message\": \"Write Configs successful\"}"))
+        if (record.Append("{\"module\": 2, \"message\": \"Write Configs successful\"}") != Record_File::Appended::Not_Written)
             _exit(12); // reported as written
         std::ifstream file(path, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -139,7 +139,7 @@ TEST_F(Record_File_Test, AShortWriteIsReportedAndLeavesNoFragment)
             _exit(13); // a fragment was left
         limit.rlim_cur = RLIM_INFINITY;
         setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(record.Append("{\"module\": 3}") ? 0 : 14);
+        _exit(record.Append("{\"module\": 3}") == Record_File::Appended::Synced ? 0 : 14);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

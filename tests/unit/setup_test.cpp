@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
+#include "platform/digest.h"
 #include "profile/profile_json.h"
 #include "protocol/firmware_transfer.h"
 #include "stations/setup.h"
@@ -571,5 +572,161 @@ TEST_F(Setup_Test, TheSoundsSwitchesReadAndWriteBackWithTheirDefaults)
         ASSERT_TRUE(Read_Setup(dir + "/second.json", &second, &error, Language_Id::English)) << c.name << ": " << error;
         EXPECT_EQ(second.sounds, first.sounds) << c.name;
     }
+}
+} // namespace
+
+namespace
+{
+// A record that is a file the setup reads would be destroyed by its first line: refused when
+// the setup is read, under any spelling (the name itself, "./", a folder's way round, a link),
+// naming the record and the file it would destroy. A record elsewhere reads.
+TEST_F(Setup_Test, ARecordThatIsAFileTheSetupReadsIsRefused)
+{
+    fs::create_directories(folder / "line2");
+    Profile profile;
+    profile.delay_a = 111;
+    Write(folder / "line2" / "relay-111.json", Profile_Text(profile));
+    fs::create_symlink(folder / "line2" / "setup.json", folder / "line2" / "setup-link.jsonl");
+    fs::create_symlink(folder / "line2" / "relay-111.json", folder / "line2" / "profile-link.jsonl");
+    const struct
+    {
+        const char* record;
+        const char* what; // empty: it reads
+    } cases[] = {
+        {"setup.json", "the same file as the setup itself"},
+        {"./setup.json", "the same file as the setup itself"},
+        {"../line2/setup.json", "the same file as the setup itself"},
+        {"setup-link.jsonl", "the same file as the setup itself"},
+        {"relay-111.json", "the same file as job.profile"},
+        {"profile-link.jsonl", "the same file as job.profile"},
+        {"setup.jsonl", ""},
+    };
+    for (const auto& c : cases)
+    {
+        Json text = Valid();
+        text["job"] = {{"command", "write-config"}, {"profile", "relay-111.json"}, {"verify", false}};
+        text["record"] = c.record;
+        const std::string file = dir + "/line2/setup.json";
+        Write(file, text.dump(2));
+        const std::string before = Content(file);
+        Production_Setup setup;
+        std::string error;
+        const bool read = Read_Setup(file, &setup, &error, Language_Id::English);
+        EXPECT_EQ(read, std::string(c.what).empty()) << c.record << ": " << error;
+        if (!read)
+        {
+            EXPECT_EQ(error, file + " is not a valid production setup: record: " + c.what +
+                                 (std::string(c.what).find("setup") != std::string::npos
+                                      ? ": its lines would destroy the setup"
+                                      : ": its lines would destroy that file"))
+                << c.record;
+        }
+        EXPECT_EQ(Content(file), before) << c.record;
+    }
+    // A setup about to be saved where its record is: refused before it is written.
+    Json text = Valid();
+    text["record"] = "new.json";
+    Write(folder / "line2" / "setup.json", text.dump(2));
+    Production_Setup setup;
+    std::string error;
+    ASSERT_TRUE(Read_Setup(dir + "/line2/setup.json", &setup, &error, Language_Id::English)) << error;
+    std::string place;
+    EXPECT_FALSE(Check_Setup(setup, dir + "/line2/new.json", &place, &error, Language_Id::English));
+    EXPECT_EQ(place, "record");
+}
+
+// The setup's digest is that of its file's bytes: the record's setup and start lines carry it,
+// so an edited setup under the same name is told apart.
+TEST_F(Setup_Test, TheSetupKnowsTheDigestOfItsFile)
+{
+    const std::string text = Valid().dump(2);
+    Write(folder / "setup.json", text);
+    Production_Setup setup;
+    std::string error;
+    ASSERT_TRUE(Read_Setup(dir + "/setup.json", &setup, &error, Language_Id::English)) << error;
+    EXPECT_EQ(setup.file_sha256, Sha256_Hex(text.data(), text.size()));
+    EXPECT_EQ(setup.job.setup_sha256, setup.file_sha256);
+}
+
+// The supervisor password changes its key and nothing else: a setup the tool wrote differs by
+// that line alone, one written by hand keeps every key and value; a setup changed on the disk
+// since it was opened is refused and left as it is, never written back from memory.
+TEST_F(Setup_Test, ThePasswordChangesItsKeyAloneAndOnlyInTheFileThatWasOpened)
+{
+    const std::string file = dir + "/setup.json";
+    Production_Setup setup;
+    std::string error;
+    Write(file, Valid().dump(2));
+    ASSERT_TRUE(Read_Setup(file, &setup, &error, Language_Id::English)) << error;
+    ASSERT_TRUE(Write_Setup(file, setup, &error)) << error;
+    ASSERT_TRUE(Read_Setup(file, &setup, &error, Language_Id::English)) << error;
+    const std::string before = Content(file);
+
+    std::string written;
+    ASSERT_TRUE(Set_Setup_Supervisor(file, setup.file_sha256, Supervisor_Hash(), &written, &error,
+                                     Language_Id::English))
+        << error;
+    const std::string after = Content(file);
+    EXPECT_EQ(after, before.substr(0, before.size() - 3) + ",\n  \"supervisor\": \"" + Supervisor_Hash() + "\"\n}\n");
+    EXPECT_EQ(written, Sha256_Hex(after.data(), after.size()));
+    // Again, the key in its place.
+    ASSERT_TRUE(Set_Setup_Supervisor(file, written, Supervisor_Hash("700000"), &written, &error, Language_Id::English))
+        << error;
+    const std::string again = Content(file);
+    EXPECT_EQ(again.size(), after.size());
+    EXPECT_NE(again.find("pbkdf2-sha256$700000$"), std::string::npos);
+
+    // Changed since it was opened (a name edited by hand): refused, the edit kept.
+    Production_Setup opened;
+    ASSERT_TRUE(Read_Setup(file, &opened, &error, Language_Id::English)) << error;
+    Json edited = Json::parse(again);
+    edited["name"] = "Line 3";
+    Write(file, edited.dump(4));
+    const std::string by_hand = Content(file);
+    EXPECT_FALSE(Set_Setup_Supervisor(file, opened.file_sha256, Supervisor_Hash(), &written, &error,
+                                      Language_Id::English));
+    EXPECT_EQ(error, file + " has changed since it was opened: open it again, then set the password (the changes "
+                            "would otherwise be undone)");
+    EXPECT_EQ(Content(file), by_hand);
+    // Opened again, its own layout aside, every key and value stays.
+    ASSERT_TRUE(Read_Setup(file, &opened, &error, Language_Id::English)) << error;
+    ASSERT_TRUE(Set_Setup_Supervisor(file, opened.file_sha256, Supervisor_Hash(), &written, &error,
+                                     Language_Id::English))
+        << error;
+    Json expected = edited;
+    expected["supervisor"] = Supervisor_Hash();
+    EXPECT_EQ(Json::parse(Content(file)), expected);
+}
+
+// A setup saved into another folder keeps naming the same profile and record: relative paths
+// are rewritten from the new folder, whole paths stay, and a save in the same folder changes
+// nothing.
+TEST(Setup_Moved, RelativePathsStillNameTheSameFiles)
+{
+    Production_Setup setup;
+    setup.profile_path = "relay-111.json";
+    setup.record = "records/line2.jsonl";
+    const struct
+    {
+        const char* from;
+        const char* to;
+        const char* profile;
+        const char* record;
+    } cases[] = {
+        {"/lines/2/setup.json", "/lines/2/copy.json", "relay-111.json", "records/line2.jsonl"},
+        {"/lines/2/setup.json", "/lines/3/setup.json", "../2/relay-111.json", "../2/records/line2.jsonl"},
+        {"/lines/2/setup.json", "/lines/2/old/setup.json", "../relay-111.json", "../records/line2.jsonl"},
+        {"/lines/2/setup.json", "/setup.json", "lines/2/relay-111.json", "lines/2/records/line2.jsonl"},
+        {"", "/lines/3/setup.json", "relay-111.json", "records/line2.jsonl"},
+    };
+    for (const auto& c : cases)
+    {
+        const Production_Setup moved = Setup_Moved(setup, c.from, c.to);
+        EXPECT_EQ(moved.profile_path, c.profile) << c.from << " -> " << c.to;
+        EXPECT_EQ(moved.record, c.record) << c.from << " -> " << c.to;
+    }
+    Production_Setup whole = setup;
+    whole.record = "/var/records/line2.jsonl";
+    EXPECT_EQ(Setup_Moved(whole, "/lines/2/setup.json", "/lines/3/setup.json").record, "/var/records/line2.jsonl");
 }
 } // namespace

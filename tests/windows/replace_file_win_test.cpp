@@ -126,7 +126,7 @@ TEST_F(Replace_File_Win_Test, ARecordIsAFileOnADiskOnly)
     }
     Record_File record;
     ASSERT_EQ(record.Open((folder / "record.jsonl").u8string()), Record_File::Opened::Yes);
-    EXPECT_TRUE(record.Append("{\"module\": 1}"));
+    EXPECT_EQ(record.Append("{\"module\": 1}"), Record_File::Appended::Synced);
     EXPECT_EQ(Content(folder / "record.jsonl"), "{\"module\": 1}\n");
     EXPECT_EQ(Entries(), 2u);
 }
