@@ -1008,7 +1008,7 @@ TEST(Production_Lines, AMessageNeverBreaksItsLine)
     std::fflush(stdout);
     const int saved = dup(STDOUT_FILENO);
     dup2(file, STDOUT_FILENO);
-    static_cast<Station_Events&>(production).Module_Done(outcome, "");
+    static_cast<Station_Events&>(production).Module_Done(outcome, Unrecorded());
     std::fflush(stdout);
     dup2(saved, STDOUT_FILENO);
     close(saved);

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>

@@ -211,7 +211,7 @@ TEST_F(Production_Heard_Test, EachEndPlaysItsOwnSoundAsTheSetupSwitchesIt)
         const int alarm = production->m_sounds.Played(Production_Sound::Alarm);
         const int pass = production->m_sounds.Played(Production_Sound::Pass);
         if (c.exit_status < 0)
-            production->On_Socket_Alarm(0, 3, "");
+            production->On_Socket_Alarm(0, 3, Unrecorded());
         else
         {
             Module_Outcome outcome;
@@ -220,7 +220,7 @@ TEST_F(Production_Heard_Test, EachEndPlaysItsOwnSoundAsTheSetupSwitchesIt)
             outcome.module = 1;
             outcome.exit_status = c.exit_status;
             outcome.message = "as the case says";
-            production->On_Module_Done(0, outcome, "");
+            production->On_Module_Done(0, outcome, Unrecorded());
         }
         EXPECT_EQ(production->m_sounds.Played(Production_Sound::Failed) - failed, c.failed) << name;
         EXPECT_EQ(production->m_sounds.Played(Production_Sound::Alarm) - alarm, c.alarm) << name;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <utility>
 #include <string>
+#include <vector>
 
 #include <gtk/gtk.h>
 #include <wx/bmpbuttn.h>
@@ -140,11 +141,32 @@ struct Language_Case
     const std::vector<Named_Rect>* at_100;
 };
 
+// What GTK complains of while the window is built (a size below nothing asked of it at a large
+// text scale, say), each complaint's text.
+void Note_Gtk_Complaint(const gchar*, GLogLevelFlags, const gchar* message, gpointer complaints)
+{
+    static_cast<std::vector<std::string>*>(complaints)->push_back(message);
+}
+
 class Scale_Test : public ui_test::Frame_Test, public ::testing::WithParamInterface<Language_Case>
 {
 protected:
-    void SetUp() override { Build_Frame(GetParam().locale); }
+    void SetUp() override
+    {
+        const guint handler = g_log_set_handler(
+            "Gtk", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), Note_Gtk_Complaint,
+            &gtk_complaints);
+        Build_Frame(GetParam().locale);
+        g_log_remove_handler("Gtk", handler);
+    }
+
+    std::vector<std::string> gtk_complaints;
 };
+
+TEST_P(Scale_Test, TheWindowIsBuiltWithoutGtkComplaints)
+{
+    EXPECT_EQ(gtk_complaints, std::vector<std::string>());
+}
 
 TEST_P(Scale_Test, LayoutFollowsTheTextScale)
 {
