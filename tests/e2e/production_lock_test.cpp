@@ -520,4 +520,48 @@ TEST_F(Production_Lock_Test, TheWindowGoesOnWhileAPasswordIsChecked)
     EXPECT_NE(refused.find("has changed since it was opened"), wxString::npos) << refused;
     EXPECT_EQ(nlohmann::json::parse(Content(setup)), edited);
 }
+// The close's question answered only once the run has ended by itself (after a first Stop, its
+// module finished while the box was open): nothing was stopped at once, and the record says
+// only what happened: no "stop-now".
+class Answer_Yes_Once_The_Run_Ended : public wxTestingModalHook
+{
+public:
+    explicit Answer_Yes_Once_The_Run_Ended(Production_Frame* production) : m_production(production) {}
+    bool asked = false;
+
+protected:
+    int Enter(wxDialog*) override
+    {
+        asked = true;
+        EXPECT_TRUE(Wait_Until([this] { return !m_production->Running(); }, 60000));
+        return wxID_YES;
+    }
+
+private:
+    Production_Frame* m_production;
+};
+
+TEST_F(Production_Lock_Test, AStopNowIsRecordedOnlyForARunTheCloseStopped)
+{
+    Production_Frame* production = Open_Locked(Write_File("open.json", Setup_Text("")));
+    ASSERT_NE(production, nullptr);
+    Press(production->m_btn_start);
+    ASSERT_TRUE(sim->Wait_For_Requests(3, std::chrono::seconds(30)));
+    Press(production->m_btn_stop);
+    bool closed = false;
+    {
+        Answer_Yes_Once_The_Run_Ended answer(production);
+        closed = production->Close();
+        EXPECT_TRUE(answer.asked) << "the close asked nothing while the module was in hand";
+    }
+    EXPECT_TRUE(closed);
+    Process_Events(50);
+    std::vector<std::string> events;
+    for (const auto& [event, who] : Audit_Lines())
+        events.push_back(event);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "stop-now"), 0) << ::testing::PrintToString(events);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "stop"), 1) << ::testing::PrintToString(events);
+    ASSERT_EQ(e2e::Station_Lines(port_dir + "/line.jsonl").size(), 1u);
+    EXPECT_EQ(e2e::Station_Lines(port_dir + "/line.jsonl")[0]["exit_status"], 0) << "the module was finished";
+}
 } // namespace

@@ -148,6 +148,28 @@ TEST_F(Setup_Dialog_Test, ASetupSavedUnchangedIsTheSameSetup)
     }
 }
 
+// Saved into another folder, the setup still names the same profile and record: a profile of
+// the same name in the new folder is not what gets written, and the record does not split.
+TEST_F(Setup_Dialog_Test, ASetupSavedElsewhereStillNamesItsFiles)
+{
+    const char* const profile = R"({"input_polarity": 0, "output_polarity": 1, "mode": "1000", "time_base_a": 3,)"
+                                R"( "delay_a": %d, "time_base_c": 0, "delay_c": 999, "loop_l": 10,)"
+                                R"( "clock_calibration": 50})";
+    std::ofstream(port_dir + "/relay.json") << wxString::Format(profile, 5) << "\n";
+    fs::create_directories(port_dir + "/elsewhere");
+    std::ofstream(port_dir + "/elsewhere/relay.json") << wxString::Format(profile, 77) << "\n";
+    const std::string path = Write_File("before.json", Profile_Setup);
+    const Production_Setup before = Read(path);
+    Setup_Dialog dialog(frame, Language_Id::English, before, path, std::nullopt);
+    const std::string after = port_dir + "/elsewhere/after.json";
+    ASSERT_TRUE(dialog.Save(after));
+    const Production_Setup saved = Read(after);
+    EXPECT_EQ(saved.profile_path, "../relay.json");
+    ASSERT_TRUE(saved.job.meant);
+    EXPECT_EQ(saved.job.meant->delay_a, 5) << "another profile of the same name";
+    EXPECT_EQ(fs::weakly_canonical(saved.record_file), fs::weakly_canonical(before.record_file));
+}
+
 // The ports listed as the system describes them, the two simulators among them; added, they
 // are slots under the names that lead to them, renamed and reordered. Saved, the setup reads
 // back with them, writing the main window's configuration.
