@@ -158,6 +158,8 @@ std::optional<int64_t> Record_Time(const std::string& text)
     return Days_From_Civil(*year, *month, *day) * Seconds_A_Day + *hour * 3600 + *minute * 60 + *second;
 }
 
+namespace
+{
 // Messages with their counts, the most frequent first, then by message.
 std::vector<Failure_Count> By_Count(const std::map<std::string, int>& counts)
 {
@@ -169,6 +171,7 @@ std::vector<Failure_Count> By_Count(const std::map<std::string, int>& counts)
                      [](const Failure_Count& a, const Failure_Count& b) { return a.count > b.count; });
     return list;
 }
+} // namespace
 
 void Record_Reader::Tally::Add_Module(Module_End end, double module_seconds, int64_t time,
                                       const std::string& time_text, const std::string& message)
@@ -252,8 +255,9 @@ void Record_Reader::Add_Line(const std::string& file, long line, const std::stri
             return Unreadable(file, line, members.Why(), members.Member());
         const std::string word = event->get<std::string>();
         const auto& events = Audit_Events();
+        // Named as JSON writes it: quoted, a control character escaped rather than sent to a terminal.
         if (std::none_of(events.begin(), events.end(), [&word](Audit_Event e) { return word == Audit_Word(e); }))
-            return Unreadable(file, line, Text_Id::Report_Unknown_Event, word);
+            return Unreadable(file, line, Text_Id::Report_Unknown_Event, Json_Value(word).dump());
         const std::string time_text = time->get<std::string>();
         return Add_Event(file, word, *Record_Time(time_text), time_text,
                          operator_name ? operator_name->get<std::string>() : std::string());

@@ -165,7 +165,7 @@ TEST(Record_Report_Test, CountsWhatTheRecordsSay)
          {},
          {{"torn.jsonl", 1, Text_Id::Report_Not_Json, ""},
           {"torn.jsonl", 3, Text_Id::Report_Not_An_Object, ""},
-          {"torn.jsonl", 5, Text_Id::Report_Unknown_Event, "shift start"},
+          {"torn.jsonl", 5, Text_Id::Report_Unknown_Event, "\"shift start\""},
           {"torn.jsonl", 6, Text_Id::Report_Member_Missing, "seconds"},
           {"torn.jsonl", 7, Text_Id::Report_Member_Wrong_Type, "exit_status"},
           {"torn.jsonl", 8, Text_Id::Report_Bad_Time, ""},
