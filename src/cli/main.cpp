@@ -540,7 +540,8 @@ int Cli::Report_Records()
         const auto [first, added] = read.emplace(file.Identity(), name);
         if (!added)
         {
-            std::fprintf(stderr, "p8r5262-cli: %s\n", Say(Text_Id::Cli_Report_Same_File, {first->second, name}).c_str());
+            const std::string same = Say(Text_Id::Cli_Report_Same_File, {first->second, name});
+            std::fprintf(stderr, "p8r5262-cli: %s\n", same.c_str());
             continue;
         }
         // A setup is small: its whole is in hand before any line is counted.
