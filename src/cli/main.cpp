@@ -5,8 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
-#include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -26,6 +25,7 @@
 #include "cli/production.h"
 #include "cli/report_view.h"
 #include "platform/console.h"
+#include "platform/file_reader.h"
 #include "platform/platform.h"
 #include "platform/record_file.h"
 #include "platform/replace_file.h"
@@ -287,7 +287,7 @@ bool Cli::Parse(const std::vector<std::string>& words, int* exit_status)
     Add_Command(app, "modes", "the delay-mode catalogue: code and description, a line each", &Cli::Modes);
     Add_Command(app, "report",
                 "what records of --record say, per slot and in all: modules, ok, failed, stopped, yield, median "
-                "seconds, modules an hour, failures by message, socket alarms",
+                "seconds, modules an hour, failures by message, socket alarms, events and operators",
                 &Cli::Report_Records)
         ->add_option("records", m_args.records, "one record or several (several PCs' records add up)")
         ->required()
@@ -521,25 +521,58 @@ int Cli::Modes()
 int Cli::Report_Records()
 {
     Record_Reader reader;
+    std::map<File_Identity, std::string> read; // each file read, by the first name it was given
+    std::vector<char> chunk(RECORD_LINE_MAX_BYTES);
     // Every record is read before a word of the report: one that cannot be read ends the command
     // with its name alone, so that no report leaves a file out unseen.
     for (const std::string& name : m_args.records)
     {
-        const std::filesystem::path path = std::filesystem::u8path(name);
-        std::error_code not_known;
-        std::ifstream file(path, std::ios::binary);
-        // A folder opens on POSIX, and would read as an empty record.
-        if (!file || std::filesystem::is_directory(path, not_known))
+        File_Reader file;
+        switch (file.Open(name))
+        {
+        case File_Reader::Opened::Yes:
+            break;
+        case File_Reader::Opened::Not_A_File:
+            return Usage_Error(Say(Text_Id::Cli_Report_Not_A_File, {name}), false);
+        case File_Reader::Opened::No:
             return Usage_Error(Say(Text_Id::Cli_Cannot_Read_The_File) + name, false);
-        std::string line;
-        for (long number = 1; std::getline(file, line); ++number)
+        }
+        // One file under two names (a link, "./") would count its modules twice.
+        const auto [first, added] = read.emplace(file.Identity(), name);
+        if (!added)
+        {
+            const std::string same = Say(Text_Id::Cli_Report_Same_File, {first->second, name});
+            std::fprintf(stderr, "p8r5262-cli: %s\n", same.c_str());
+            continue;
+        }
+        // A setup is small: its whole is in hand before any line is counted.
+        std::string head;
+        bool ended = false;
+        while (!ended && head.size() <= PROFILE_MAX_BYTES)
+        {
+            const long long got = file.Read(chunk.data(), chunk.size());
+            if (got < 0)
+                return Usage_Error(Say(Text_Id::Cli_Cannot_Read_The_File) + name, false);
+            ended = got == 0;
+            head.append(chunk.data(), static_cast<size_t>(got));
+        }
+        if (std::string record; ended && Is_Setup_Text(head, name, &record))
+            return Usage_Error(record.empty() ? Say(Text_Id::Cli_Report_Given_A_Setup_Without_Record, {name})
+                                              : Say(Text_Id::Cli_Report_Given_A_Setup, {name, record}),
+                               false);
+        Record_Lines lines(reader, name);
+        lines.Add(head.data(), head.size());
+        while (!ended)
         {
             if (m_interrupts->load() > 0)
                 return Stopped();
-            reader.Add_Line(name, number, line);
+            const long long got = file.Read(chunk.data(), chunk.size());
+            if (got < 0)
+                return Usage_Error(Say(Text_Id::Cli_Cannot_Read_The_File) + name, false);
+            ended = got == 0;
+            lines.Add(chunk.data(), static_cast<size_t>(got));
         }
-        if (file.bad())
-            return Usage_Error(Say(Text_Id::Cli_Cannot_Read_The_File) + name, false);
+        lines.End();
     }
     const Record_Report report = reader.Report();
     for (const Unreadable_Line& line : report.unreadable)

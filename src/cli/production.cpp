@@ -52,6 +52,17 @@ std::string Production::Say(Text_Id text, std::initializer_list<std::string> par
 
 int Production::Run()
 {
+    // A run module after module into a record says there when the line ran: its start before
+    // the first module, its end after the last (stations/pace.h). Written outside the run, when
+    // no station writes. A start that is not in the record starts nothing.
+    const bool run_in_record = m_options.record && m_options.job.repeat;
+    Record_Writer record(m_options.record, m_options.job);
+    Unrecorded unrecorded;
+    if (run_in_record && !record.Write(Audit{Audit_Event::Start, ""}, &unrecorded))
+    {
+        Tell_Unrecorded(unrecorded);
+        return Exit_Not_Saved;
+    }
     if (m_options.job.repeat)
         std::fprintf(stderr, "%s\n", Say(Text_Id::Cli_Waiting_For_Modules_Ctrl_C_Ends).c_str());
     m_run.Run();
@@ -61,6 +72,11 @@ int Production::Run()
     }
 
     int status = m_run.Exit_Status();
+    if (run_in_record && !record.Write(Audit{Audit_Event::End, ""}, &unrecorded))
+    {
+        Tell_Unrecorded(unrecorded);
+        status = std::max(status, static_cast<int>(Exit_Not_Saved));
+    }
     if (m_options.report_single)
     {
         const Station& station = *m_run.Stations().front();

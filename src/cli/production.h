@@ -4,7 +4,8 @@
 // JSON object a line), then a summary of each station; a progress line per station on a
 // terminal; a record line per module appended and synced to the record file before that
 // station goes on, and a module's line on standard output only once its record line is
-// written. The first Ctrl+C (or a hang-up) lets every station finish the module in hand, the
+// written. A run module after module (--repeat, `run`) writes its start to the record before
+// the first module and its end after the last. The first Ctrl+C (or a hang-up) lets every station finish the module in hand, the
 // second stops them all at once. A record that cannot be written, or a standard output that is
 // gone, lets every station finish its module in hand and take no further one.
 //

@@ -83,7 +83,16 @@ Json Row_Json(const Report_Row& row)
             {"modules_per_hour", Optional_Json(row.modules_an_hour, 1)},
             {"first", Text_Or_Null(row.first)},
             {"last", Text_Or_Null(row.last)},
-            {"socket_alarms", row.socket_alarms}};
+            {"socket_alarms", row.socket_alarms},
+            {"seconds_ran", std::round(row.seconds_ran * 10) / 10}};
+}
+
+Json Failures_Json(const std::vector<Failure_Count>& failures)
+{
+    Json list = Json::array();
+    for (const Failure_Count& failure : failures)
+        list.push_back({{"message", failure.message}, {"count", failure.count}});
+    return list;
 }
 } // namespace
 
@@ -111,6 +120,13 @@ std::string Report_Text(const Record_Report& report, Language_Id language)
         for (const Failure_Count& failure : report.failures)
             failures.push_back({std::to_string(failure.count), failure.message});
         text += Lined_Up(failures, "RL", "  ");
+        // Whose failures: with two slots failing, a message of the total is either's.
+        text += "\n" + say(Text_Id::Report_Failures_By_Slot) + "\n";
+        std::vector<std::vector<std::string>> by_slot;
+        for (const Report_Row& row : report.slots)
+            for (const Failure_Count& failure : row.failures)
+                by_slot.push_back({row.slot, std::to_string(failure.count), failure.message});
+        text += Lined_Up(by_slot, "LRL", "  ");
     }
 
     text += "\n" + say(Text_Id::Report_Socket_Alarms, {std::to_string(report.total.socket_alarms)}) + "\n";
@@ -119,6 +135,24 @@ std::string Report_Text(const Record_Report& report, Language_Id language)
         if (row.socket_alarms > 0)
             alarms.push_back({row.slot, std::to_string(row.socket_alarms)});
     text += Lined_Up(alarms, "LR", "  ");
+
+    int events = 0;
+    std::vector<std::vector<std::string>> words;
+    for (const Event_Count& event : report.events)
+    {
+        events += event.count;
+        words.push_back({event.word, std::to_string(event.count)});
+    }
+    text += "\n" + say(Text_Id::Report_Events, {std::to_string(events)}) + "\n" + Lined_Up(words, "LR", "  ");
+    if (!report.operators.empty())
+    {
+        text += say(Text_Id::Report_Operators) + "\n";
+        std::vector<std::vector<std::string>> operators;
+        for (const Operator_Lines& person : report.operators)
+            operators.push_back(
+                {person.name.empty() ? say(Text_Id::Report_No_Operator_Name) : person.name, person.first, person.last});
+        text += Lined_Up(operators, "LLL", "  ");
+    }
     return text;
 }
 
@@ -130,21 +164,28 @@ Json Report_Json(const Record_Report& report, Language_Id language)
     {
         Json slot{{"slot", row.slot}};
         slot.update(Row_Json(row));
+        slot["failures"] = Failures_Json(row.failures);
         slots.push_back(slot);
         if (row.socket_alarms > 0)
             alarms.push_back({{"slot", row.slot}, {"socket", row.socket_alarms}});
     }
-    Json failures = Json::array();
-    for (const Failure_Count& failure : report.failures)
-        failures.push_back({{"message", failure.message}, {"count", failure.count}});
     Json unreadable = Json::array();
     for (const Unreadable_Line& line : report.unreadable)
         unreadable.push_back({{"file", line.file}, {"line", line.line}, {"why", Say(language, line.why, {line.member})}});
+    Json events = Json::object();
+    for (const Event_Count& event : report.events)
+        events[event.word] = event.count;
+    Json operators = Json::array();
+    for (const Operator_Lines& person : report.operators)
+        operators.push_back(
+            {{"operator", person.name}, {"first", person.first}, {"last", person.last}, {"events", person.events}});
     return {{"slots", slots},
             {"total", Row_Json(report.total)},
-            {"failures", failures},
+            {"failures", Failures_Json(report.failures)},
             {"alarms", {{"socket", report.total.socket_alarms}, {"slots", alarms}}},
-            {"unreadable", unreadable}};
+            {"unreadable", unreadable},
+            {"events", events},
+            {"operators", operators}};
 }
 
 std::string Unreadable_Text(const Unreadable_Line& line, Language_Id language)

@@ -1,7 +1,7 @@
 #pragma once
 // What records say (stations/report), as the command-line tool's `report` prints it: a table
-// with a line per slot and the total, the failures by message and the socket alarms; or the
-// same as one JSON object.
+// with a line per slot and the total, the failures by message (in all and per slot), the
+// socket alarms, the audit lines' events and operators; or the same as one JSON object.
 
 #include <string>
 
@@ -12,7 +12,7 @@
 // The table and its sections, every line ended.
 std::string Report_Text(const Record_Report& report, Language_Id language);
 
-// The members of the JSON object: slots, total, failures, alarms, unreadable.
+// The members of the JSON object: slots, total, failures, alarms, unreadable, events, operators.
 Json Report_Json(const Record_Report& report, Language_Id language);
 
 // "FILE:LINE: why", for standard error.

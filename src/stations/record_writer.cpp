@@ -25,12 +25,21 @@ const char* Audit_Word(Audit_Event event)
     case Audit_Event::Start: return "start";
     case Audit_Event::Stop: return "stop";
     case Audit_Event::Stop_Now: return "stop-now";
+    case Audit_Event::End: return "end";
     case Audit_Event::Lock: return "lock";
     case Audit_Event::Unlock: return "unlock";
     case Audit_Event::Unlock_Refused: return "unlock-refused";
     case Audit_Event::Setup: return "setup";
     }
     return "";
+}
+
+const std::vector<Audit_Event>& Audit_Events()
+{
+    static const std::vector<Audit_Event> events = {
+        Audit_Event::Start, Audit_Event::Stop,           Audit_Event::Stop_Now, Audit_Event::End,
+        Audit_Event::Lock,  Audit_Event::Unlock, Audit_Event::Unlock_Refused, Audit_Event::Setup};
+    return events;
 }
 
 double Tenths(double seconds)

@@ -2,12 +2,13 @@
 // The record of a production run: a JSON line per module, appended to the record file and on
 // the disk before its station goes on (platform/record_file.h keeps it durable), a line of
 // its own for each socket alarm, and one for each act of the operator's or supervisor's that
-// changes what the line does (an audit line). A module's line keeps the members records have always had, in
-// their order; what a run with a setup knows more (the slot's name, the unit, the setup, the
-// digest of what was written) follows them.
+// changes what the line does and for a run's start and end (an audit line). A module's line
+// keeps the members records have always had, in their order; what a run with a setup knows
+// more (the slot's name, the unit, the setup, the digest of what was written) follows them.
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/record_file.h"
 #include "stations/station_events.h"
@@ -19,12 +20,15 @@ enum class Audit_Event
     Start,          // the operator started the run
     Stop,           // the first stop: the modules in hand are finished
     Stop_Now,       // the second stop, or a close while stations run: stopped at once
+    End,            // the run has ended: its stations take no module any more
     Lock,           // locked to the operator
     Unlock,         // unlocked with the supervisor's password
     Unlock_Refused, // a password that is not the supervisor's
     Setup,          // the setup changed: another opened, or its supervisor password set
 };
 const char* Audit_Word(Audit_Event event);
+// Every event, in the order above (the order a report lists them in).
+const std::vector<Audit_Event>& Audit_Events();
 
 // An audit line's content: what happened and who the operator was (as typed; may be empty).
 struct Audit

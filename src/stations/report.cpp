@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
 #include "protocol/results.h"
+#include "stations/record_writer.h"
 
 namespace
 {
@@ -156,8 +158,23 @@ std::optional<int64_t> Record_Time(const std::string& text)
     return Days_From_Civil(*year, *month, *day) * Seconds_A_Day + *hour * 3600 + *minute * 60 + *second;
 }
 
+namespace
+{
+// Messages with their counts, the most frequent first, then by message.
+std::vector<Failure_Count> By_Count(const std::map<std::string, int>& counts)
+{
+    std::vector<Failure_Count> list;
+    for (const auto& [message, count] : counts)
+        list.push_back({message, count});
+    // The map gave them by message: a stable sort by count keeps that among equals.
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Failure_Count& a, const Failure_Count& b) { return a.count > b.count; });
+    return list;
+}
+} // namespace
+
 void Record_Reader::Tally::Add_Module(Module_End end, double module_seconds, int64_t time,
-                                      const std::string& time_text)
+                                      const std::string& time_text, const std::string& message)
 {
     if (end == Module_End::Stopped)
         ++stopped;
@@ -166,6 +183,8 @@ void Record_Reader::Tally::Add_Module(Module_End end, double module_seconds, int
         ++(end == Module_End::Ok ? ok : failed);
         seconds.push_back(module_seconds);
     }
+    if (end == Module_End::Failed)
+        ++failures[message];
     if (!first || time < *first)
     {
         first = time;
@@ -178,7 +197,7 @@ void Record_Reader::Tally::Add_Module(Module_End end, double module_seconds, int
     }
 }
 
-Report_Row Record_Reader::Tally::Row(const std::string& slot) const
+Report_Row Record_Reader::Tally::Row(const std::string& slot, double seconds_ran) const
 {
     Report_Row row;
     row.slot = slot;
@@ -190,16 +209,22 @@ Report_Row Record_Reader::Tally::Row(const std::string& slot) const
     if (ok + failed > 0)
         row.yield = static_cast<double>(ok) / (ok + failed);
     row.median_seconds = Median(seconds);
-    if (first && *last > *first)
-        row.modules_an_hour = (row.modules - 1) * 3600.0 / static_cast<double>(*last - *first);
+    row.seconds_ran = seconds_ran;
+    row.modules_an_hour = Modules_An_Hour(row.modules, seconds_ran);
     row.first = first_text;
     row.last = last_text;
+    row.failures = By_Count(failures);
     return row;
 }
 
 void Record_Reader::Unreadable(const std::string& file, long line, Text_Id why, const std::string& member)
 {
     m_unreadable.push_back({file, line, why, member});
+}
+
+void Record_Reader::Add_Too_Long(const std::string& file, long line)
+{
+    Unreadable(file, line, Text_Id::Report_Line_Too_Long, std::to_string(RECORD_LINE_MAX_BYTES));
 }
 
 void Record_Reader::Add_Line(const std::string& file, long line, const std::string& text)
@@ -215,11 +240,33 @@ void Record_Reader::Add_Line(const std::string& file, long line, const std::stri
 
     Members members(object);
     const bool module = object.contains("module");
+    const bool alarm_line = !module && object.contains("alarm");
+    if (!module && !alarm_line)
+    {
+        if (!object.contains("event"))
+            return Unreadable(file, line, Text_Id::Report_Not_A_Record_Line);
+        const Json_Value* event = members.Get("event", &Json_Value::is_string);
+        const Json_Value* time = members.Get("time", &Json_Value::is_string);
+        if (time && !Record_Time(time->get<std::string>()))
+            members.Fault(Text_Id::Report_Bad_Time);
+        // Every audit line has its operator; one without is read as nameless.
+        const Json_Value* operator_name = members.Get("operator", &Json_Value::is_string, true);
+        if (members.Faulty())
+            return Unreadable(file, line, members.Why(), members.Member());
+        const std::string word = event->get<std::string>();
+        const auto& events = Audit_Events();
+        // Named as JSON writes it: quoted, a control character escaped rather than sent to a terminal.
+        if (std::none_of(events.begin(), events.end(), [&word](Audit_Event e) { return word == Audit_Word(e); }))
+            return Unreadable(file, line, Text_Id::Report_Unknown_Event, Json_Value(word).dump());
+        const std::string time_text = time->get<std::string>();
+        return Add_Event(file, word, *Record_Time(time_text), time_text,
+                         operator_name ? operator_name->get<std::string>() : std::string());
+    }
     if (!module)
     {
-        const Json_Value* alarm = members.Get("alarm", &Json_Value::is_string, true);
-        // Another event, or an alarm of a kind this report does not count.
-        if (!members.Faulty() && (!alarm || *alarm != "socket"))
+        const Json_Value* alarm = members.Get("alarm", &Json_Value::is_string);
+        // An alarm of a kind this report does not count.
+        if (!members.Faulty() && *alarm != "socket")
             return;
     }
     const Json_Value* time = members.Get("time", &Json_Value::is_string);
@@ -241,11 +288,15 @@ void Record_Reader::Add_Line(const std::string& file, long line, const std::stri
         return Unreadable(file, line, members.Why(), members.Member());
 
     const std::string slot_name = slot ? slot->get<std::string>() : "";
-    Tally& tally = m_slots[slot_name.empty() ? port->get<std::string>() : slot_name];
+    const std::string slot_key = slot_name.empty() ? port->get<std::string>() : slot_name;
+    Tally& tally = m_slots[slot_key];
+    const std::string time_text = time->get<std::string>();
+    const int64_t when = *Record_Time(time_text);
     if (!module)
     {
         ++tally.socket_alarms;
         ++m_total.socket_alarms;
+        m_line_time.Slot_Line(file, slot_key, static_cast<double>(when));
         return;
     }
     // Any status but these two is a failure, one the tool does not give too.
@@ -253,27 +304,100 @@ void Record_Reader::Add_Line(const std::string& file, long line, const std::stri
     const Module_End end = status == Exit_Success   ? Module_End::Ok
                            : status == Exit_Stopped ? Module_End::Stopped
                                                     : Module_End::Failed;
-    const std::string time_text = time->get<std::string>();
-    const int64_t when = *Record_Time(time_text);
-    tally.Add_Module(end, seconds->get<double>(), when, time_text);
-    m_total.Add_Module(end, seconds->get<double>(), when, time_text);
-    if (end == Module_End::Failed)
-        ++m_failures[message->get<std::string>()];
+    const std::string message_text = message->get<std::string>();
+    tally.Add_Module(end, seconds->get<double>(), when, time_text, message_text);
+    m_total.Add_Module(end, seconds->get<double>(), when, time_text, message_text);
+    m_line_time.Module(file, slot_key, static_cast<double>(when), seconds->get<double>());
+}
+
+void Record_Reader::Add_Event(const std::string& file, const std::string& word, int64_t time,
+                              const std::string& time_text, const std::string& operator_name)
+{
+    ++m_events[word];
+    Operator_Tally& tally = m_operators[operator_name];
+    if (tally.events == 0 || time < tally.first)
+    {
+        tally.first = time;
+        tally.first_text = time_text;
+    }
+    if (tally.events == 0 || time > tally.last)
+    {
+        tally.last = time;
+        tally.last_text = time_text;
+    }
+    ++tally.events;
+    const double when = static_cast<double>(time);
+    if (word == Audit_Word(Audit_Event::Start))
+        m_line_time.Run_Start(file, when);
+    else if (word == Audit_Word(Audit_Event::End))
+        m_line_time.Run_End(file, when);
+    else if (word == Audit_Word(Audit_Event::Stop) || word == Audit_Word(Audit_Event::Stop_Now))
+        m_line_time.Run_Line(file, when);
 }
 
 Record_Report Record_Reader::Report() const
 {
     Record_Report report;
     for (const auto& [slot, tally] : m_slots)
-        report.slots.push_back(tally.Row(slot));
+        report.slots.push_back(tally.Row(slot, m_line_time.Slot_Seconds(slot)));
     std::sort(report.slots.begin(), report.slots.end(),
               [](const Report_Row& a, const Report_Row& b) { return Name_Before(a.slot, b.slot); });
-    report.total = m_total.Row("");
-    for (const auto& [message, count] : m_failures)
-        report.failures.push_back({message, count});
-    // The map gave them by message: a stable sort by count keeps that among equals.
-    std::stable_sort(report.failures.begin(), report.failures.end(),
-                     [](const Failure_Count& a, const Failure_Count& b) { return a.count > b.count; });
+    report.total = m_total.Row("", m_line_time.Total_Seconds());
+    report.failures = report.total.failures;
     report.unreadable = m_unreadable;
+    for (const auto& [name, tally] : m_operators)
+        report.operators.push_back({name, tally.first_text, tally.last_text, tally.events});
+    // The map gave them by name: a stable sort by the first line keeps that among equals.
+    std::stable_sort(report.operators.begin(), report.operators.end(),
+                     [this](const Operator_Lines& a, const Operator_Lines& b) {
+                         return m_operators.at(a.name).first < m_operators.at(b.name).first;
+                     });
+    for (Audit_Event event : Audit_Events())
+        if (const auto counted = m_events.find(Audit_Word(event)); counted != m_events.end())
+            report.events.push_back({counted->first, counted->second});
     return report;
+}
+
+Record_Lines::Record_Lines(Record_Reader& reader, std::string file) : m_reader(reader), m_file(std::move(file)) {}
+
+void Record_Lines::Add(const char* bytes, size_t size)
+{
+    while (size > 0)
+    {
+        const char* line_feed = static_cast<const char*>(std::memchr(bytes, '\n', size));
+        const size_t part = line_feed ? static_cast<size_t>(line_feed - bytes) : size;
+        // No more of a line is kept than tells that it is too long.
+        if (!m_too_long)
+        {
+            const size_t room = RECORD_LINE_MAX_BYTES + 1 - m_line.size();
+            m_line.append(bytes, std::min(part, room));
+            if (m_line.size() > RECORD_LINE_MAX_BYTES)
+            {
+                m_too_long = true;
+                m_line.clear();
+            }
+        }
+        if (!line_feed)
+            return;
+        Line_Ended();
+        bytes += part + 1;
+        size -= part + 1;
+    }
+}
+
+void Record_Lines::End()
+{
+    if (!m_line.empty() || m_too_long)
+        Line_Ended();
+}
+
+void Record_Lines::Line_Ended()
+{
+    if (m_too_long)
+        m_reader.Add_Too_Long(m_file, m_number);
+    else
+        m_reader.Add_Line(m_file, m_number, m_line);
+    m_line.clear();
+    m_too_long = false;
+    ++m_number;
 }

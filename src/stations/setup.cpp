@@ -538,6 +538,18 @@ bool Setup_Reader::Read_Sounds(const Json& object, Production_Setup* setup)
 }
 } // namespace
 
+bool Is_Setup_Text(const std::string& text, const std::string& path, std::string* record_file)
+{
+    const Json document = Json::parse(text, nullptr, false);
+    if (document.is_discarded() || !document.is_object() || !document.contains("job") || !document.contains("slots"))
+        return false;
+    const auto record = document.find("record");
+    *record_file = record != document.end() && record->is_string() && Is_One_Line(record->get<std::string>())
+                       ? From_Folder_Of(path, record->get<std::string>())
+                       : std::string();
+    return true;
+}
+
 bool Is_Station_Name(const std::string& name)
 {
     if (name.empty() || name.size() > STATION_NAME_MAX_CHARS || name.front() == ' ' || name.back() == ' ')

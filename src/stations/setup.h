@@ -82,6 +82,12 @@ bool Read_Setup(const std::string& path, Production_Setup* setup, std::string* e
 bool Check_Setup(const Production_Setup& setup, const std::string& path, std::string* place, std::string* error,
                  Language_Id language);
 
+// Whether `text`, the bytes of the file at `path`, is a production setup rather than a record:
+// the whole is one JSON object with "job" and "slots", whether or not the rest of it would
+// read. *record_file: its "record" found from the setup's folder, as a run finds it, or empty
+// when it names none.
+bool Is_Setup_Text(const std::string& text, const std::string& path, std::string* record_file);
+
 // A slot's short name stands in a column and on a label: 1 to STATION_NAME_MAX_CHARS printable
 // ASCII characters, no blank at either end (which no one sees).
 bool Is_Station_Name(const std::string& name);

@@ -18,6 +18,7 @@
 #include "protocol/internal_failure.h"
 #include "protocol/results.h"
 #include "stations/job_digest.h"
+#include "stations/pace.h"
 #include "window/file_names.h"
 #include "window/layout_scale.h"
 #include "window/setup_dialog.h"
@@ -696,9 +697,9 @@ try
     }
     const Clock::duration elapsed =
         m_run ? (m_running ? Clock::now() : m_ended) - m_started : Clock::duration::zero();
-    const double hours = std::chrono::duration<double>(elapsed).count() / 3600;
-    const wxString an_hour =
-        modules > 0 && hours > 0 ? wxString::Format("%ld", std::lround(modules / hours)) : wxString("-");
+    // The pace as a report of the record gives it: the run's modules over the time since its start.
+    const std::optional<double> pace = Modules_An_Hour(modules, std::chrono::duration<double>(elapsed).count());
+    const wxString an_hour = pace ? wxString::Format("%ld", std::lround(*pace)) : wxString("-");
 
     bool changed = Set_Text(m_st_modules, Say(Text_Id::Production_Modules, {std::to_string(modules)}));
     changed |= Set_Text(m_st_ok, Say(Text_Id::Production_Ok, {std::to_string(ok)}));
@@ -989,6 +990,8 @@ try
     if (!m_running)
         return;
     m_running = false;
+    // After the stations' last line: the record says when the line ran.
+    Write_Audit(Audit_Event::End);
     Tell_Main_Window(false);
     m_ended = Clock::now();
     // A reason the stations stopped for stays; otherwise the run simply ended.
@@ -1043,6 +1046,7 @@ try
         if (m_stops.load() < 2 && !m_run_finished.load())
             Write_Audit(Audit_Event::Stop_Now);
         Stop_At_Once_And_Join();
+        Write_Audit(Audit_Event::End);
         Tell_Main_Window(false);
     }
     if (m_locked)

@@ -26,6 +26,7 @@
 #include "cli/cli_support.h"
 #include "cli/outcome.h"
 #include "cli/production.h"
+#include "stations/report.h"
 #include "stations/station.h"
 #include "protocol/config_block.h"
 #include "sim/module_simulator.h"
@@ -217,10 +218,12 @@ protected:
         return Objects(text);
     }
 
-    // Once the program holds its record open, the disk is full for its files (their size limit
-    // is 0), though they open: every write to one fails. The record is the first such write,
-    // after a module. Not sooner: a sanitizer's run-time writes files of its own as it starts.
-    static void Disk_Full_Once_The_Record_Is_Open(const Cli_Process& process, const std::string& record)
+    // Once the program holds its record open (and, with `started`, has written its run's start
+    // there), the disk is full for its files (their size limit is 0), though they open: every
+    // write to one fails. The record is the first such write, after a module. Not sooner: a
+    // sanitizer's run-time writes files of its own as it starts.
+    static void Disk_Full_Once_The_Record_Is_Open(const Cli_Process& process, const std::string& record,
+                                                  bool started = false)
     {
         const std::string fds = "/proc/" + std::to_string(process.Pid()) + "/fd";
         const fs::path target = fs::weakly_canonical(record);
@@ -231,6 +234,7 @@ protected:
             std::error_code error;
             for (const fs::directory_entry& fd : fs::directory_iterator(fds, error))
                 open = open || fs::read_symlink(fd.path(), error) == target;
+            open = open && (!started || fs::file_size(record, error) > 0);
             if (!open)
                 std::this_thread::sleep_for(5ms);
         }
@@ -362,12 +366,14 @@ TEST_F(Stations_Test, TheRecordSurvivesAKillBetweenModules)
     ASSERT_TRUE(sim->Wait_For_Requests(1, 10s));
     kill(run.Pid(), SIGKILL);
     run.Wait(5000);
+    // The run's start, then its modules; no end, since it never ended.
     const std::vector<nlohmann::json> lines = Record(record);
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0]["module"], 1);
-    EXPECT_EQ(lines[1]["module"], 2);
-    for (const nlohmann::json& line : lines)
-        EXPECT_EQ(line["exit_status"], 0);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0]["event"], "start");
+    EXPECT_EQ(lines[1]["module"], 1);
+    EXPECT_EQ(lines[2]["module"], 2);
+    for (size_t i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i]["exit_status"], 0);
 }
 
 // A record file that cannot be opened is refused before the first byte.
@@ -466,7 +472,8 @@ const std::vector<uint8_t> Loader_Request = Text("AT+FWU\r\n");
 
 // A record line that cannot be written stops every station, not only its own: each finishes
 // the module in hand and takes no further one, and no module appears on standard output
-// without its record line. The modules are told on standard error with their record lines.
+// without its record line. The modules are told on standard error with their record lines,
+// and so is the run's end.
 TEST_F(Stations_Test, ARecordThatFailsStopsEveryStationAfterTheModulesInHand)
 {
     Module_Simulator& second = Add_Module(2);
@@ -474,7 +481,7 @@ TEST_F(Stations_Test, ARecordThatFailsStopsEveryStationAfterTheModulesInHand)
     Cli_Process run({"--repeat", "--record", record, "--port", "COM1", "--port", "COM2", "write-config", "--set",
                      "delay_a=42"},
                     dir);
-    Disk_Full_Once_The_Record_Is_Open(run, record);
+    Disk_Full_Once_The_Record_Is_Open(run, record, true);
     const Outcome o = run.Wait(90000);
     ASSERT_NE(o.status, -1) << "still taking modules: " << run.Err();
     EXPECT_EQ(o.status, 6) << o.err;
@@ -484,9 +491,30 @@ TEST_F(Stations_Test, ARecordThatFailsStopsEveryStationAfterTheModulesInHand)
     EXPECT_NE(o.err.find("not in the record: {\"time\": "), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("\"port\": \"COM1\", \"module\": 1"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("\"port\": \"COM2\", \"module\": 1"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("\"event\": \"end\""), std::string::npos) << o.err;
     EXPECT_EQ(sim->Copy(1), Copy_With(Defaults_With_Delay_A(42)));
     EXPECT_EQ(second.Copy(1), Copy_With(Defaults_With_Delay_A(42)));
-    EXPECT_EQ(fs::file_size(record), 0u);
+    const std::vector<nlohmann::json> lines = Record(record);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["event"], "start");
+}
+
+// A run whose start cannot be written takes no module: the start is told on standard error as
+// any line that is not in the record, status 6, and nothing is sent.
+TEST_F(Stations_Test, ARunWhoseStartCannotBeWrittenTakesNoModule)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's run-time writes files of its own before the program ignores the size limit";
+#endif
+    const std::string record = dir + "/record.jsonl";
+    Cli_Process run({"--repeat", "--record", record, "--port", "COM1", "write-config", "--set", "delay_a=42"}, dir,
+                    false, "en_US.UTF-8", false, 0, {"/usr/bin/prlimit", "--fsize=0"});
+    const Outcome o = run.Wait(30000);
+    EXPECT_EQ(o.status, 6) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err.find("p8r5262-cli: not in the record: {\"time\": "), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("\"event\": \"start\""), std::string::npos) << o.err;
+    EXPECT_EQ(sim->Request_Count(), 0u);
 }
 
 // One module on one port is reported as a single command is, also when its record line cannot
@@ -640,7 +668,8 @@ TEST_F(Stations_Test, AClosedStandardOutputFinishesTheModulesInHand)
     }
     std::multiset<std::string> recorded;
     for (const nlohmann::json& line : Record(record))
-        recorded.insert(line["port"].get<std::string>());
+        if (line.contains("module"))
+            recorded.insert(line["port"].get<std::string>());
     EXPECT_EQ(recorded, (std::multiset<std::string>{"COM1", "COM2"}));
 }
 
@@ -1293,11 +1322,18 @@ TEST_F(Stations_Test, ASetupRunsItsSlotsAsItsFlagsWould)
     EXPECT_NE(o.err.find("A2 (COM2): socket alarm: the last 1 modules failed"), std::string::npos) << o.err;
     EXPECT_EQ(o.err.find("A1 (COM1): socket alarm"), std::string::npos) << o.err;
 
-    const std::vector<nlohmann::json> record = Record(dir + "/records/line2.jsonl");
-    ASSERT_EQ(record.size(), 3u);
+    // The run's start before its first module, its end after the last: when the line ran.
+    const std::string record_file = dir + "/records/line2.jsonl";
+    const std::vector<nlohmann::json> record = Record(record_file);
+    ASSERT_EQ(record.size(), 5u);
+    for (const auto& [line, word] : {std::pair<nlohmann::json, const char*>{record.front(), "start"},
+                                     std::pair<nlohmann::json, const char*>{record.back(), "end"}})
+        EXPECT_EQ(line, (nlohmann::json{{"time", line["time"]}, {"operator", ""}, {"event", word},
+                                        {"setup", "Line 2, delay 42"}}));
     int alarms = 0;
-    for (const nlohmann::json& line : record)
+    for (size_t i = 1; i + 1 < record.size(); ++i)
     {
+        const nlohmann::json& line = record[i];
         EXPECT_EQ(line["setup"], "Line 2, delay 42") << line.dump();
         if (line.contains("alarm"))
         {
@@ -1307,11 +1343,21 @@ TEST_F(Stations_Test, ASetupRunsItsSlotsAsItsFlagsWould)
             continue;
         }
         // What is written is one configuration: one digest, whatever the module.
-        EXPECT_EQ(line["sha256"], record[0]["sha256"]);
+        EXPECT_EQ(line["sha256"], record[1]["sha256"]);
         EXPECT_EQ(line["sha256"].get<std::string>().size(), 64u);
         EXPECT_EQ(line["written"]["delay_a"], 42);
     }
     EXPECT_EQ(alarms, 1);
+
+    // The report of that record reads every line: the run is the time the line ran.
+    const Outcome report = Run({"report", "--json", record_file});
+    ASSERT_EQ(report.status, 0) << report.err;
+    const nlohmann::json read = nlohmann::json::parse(report.out);
+    EXPECT_EQ(read["unreadable"], nlohmann::json::array());
+    EXPECT_EQ(read["events"], (nlohmann::json{{"start", 1}, {"end", 1}}));
+    EXPECT_EQ(read["total"]["modules"], 2);
+    EXPECT_EQ(read["total"]["seconds_ran"], Record_Time(record.back()["time"].get<std::string>()).value() -
+                                                Record_Time(record.front()["time"].get<std::string>()).value());
 }
 
 // A setup that does not pass its checks, or a run given what its setup holds, sends nothing:

@@ -353,9 +353,11 @@ TEST_F(Production_Lock_Test, OnlyTheSupervisorsPasswordUnlocksAndEveryActIsInThe
         {"lock", ""},
         {"start", "李伟"},
         {"stop", "李伟"},
+        {"end", "李伟"},
         {"start", "Anna"},
         {"stop", "Anna"},
         {"stop-now", "Anna"},
+        {"end", "Anna"},
         // Three wrong passwords; the cancelled dialog is none.
         {"unlock-refused", "Anna"},
         {"unlock-refused", "Anna"},

@@ -181,7 +181,7 @@ TEST_F(Production_Test, TwoSlotsWriteTheirModulesAndTheRunEndsAtStop)
 // A module that fails: its tile says so with the reason, the socket alarm (after one failure
 // here) turns it orange until its button is pressed. While the station runs no other setup is
 // opened, and a close asks first, the main window's too: "no" keeps both windows and the run,
-// "yes" stops it at once and the production window goes.
+// "yes" stops it at once, the record says the run ended, and the production window goes.
 TEST_F(Production_Test, AFailedModuleRaisesTheAlarmUntilAcknowledgedAndACloseAsksFirst)
 {
     sim->Set_Model_Code(0x4102);
@@ -245,6 +245,12 @@ TEST_F(Production_Test, AFailedModuleRaisesTheAlarmUntilAcknowledgedAndACloseAsk
     EXPECT_LT(Clock::now() - asked, std::chrono::seconds(5));
     ASSERT_TRUE(Wait_Until([this] { return frame->m_production == nullptr; }, 2000));
     EXPECT_EQ(Station_Lines(port_dir + "/line.jsonl").size(), 2u);
+    // The close's stop, then the run's end: the record says when the line ran.
+    std::vector<std::string> events;
+    for (const nlohmann::json& line : e2e::Record_Lines(port_dir + "/line.jsonl"))
+        if (line.contains("event"))
+            events.push_back(line["event"]);
+    EXPECT_EQ(events, (std::vector<std::string>{"setup", "start", "stop-now", "end"}));
 }
 
 // A setup that does not pass its checks, its ports' or its record's gets one box naming the

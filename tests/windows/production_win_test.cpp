@@ -113,7 +113,7 @@ TEST(Production_Win_Test, TwoSlotsWriteBothModulesAtTheScreensDpi)
     for (std::string line; std::getline(record, line);)
     {
         const nlohmann::json module = nlohmann::json::parse(line);
-        // The window's own lines: the setup opened, the start, the two stops.
+        // The window's own lines: the setup opened, the start, the two stops, the run's end.
         if (module.contains("event"))
         {
             events.push_back(module["event"]);
@@ -125,7 +125,7 @@ TEST(Production_Win_Test, TwoSlotsWriteBothModulesAtTheScreensDpi)
     }
     std::sort(slots.begin(), slots.end());
     EXPECT_EQ(slots, (std::vector<std::string>{"W1", "W2"}));
-    EXPECT_EQ(events, (std::vector<std::string>{"setup", "start", "stop", "stop-now"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"setup", "start", "stop", "stop-now", "end"}));
     production->Destroy();
     Process_Events(100);
 }
