@@ -26,6 +26,7 @@
 #include "cli/cli_support.h"
 #include "cli/outcome.h"
 #include "cli/production.h"
+#include "platform/digest.h"
 #include "stations/report.h"
 #include "stations/station.h"
 #include "protocol/config_block.h"
@@ -1328,8 +1329,16 @@ TEST_F(Stations_Test, ASetupRunsItsSlotsAsItsFlagsWould)
     ASSERT_EQ(record.size(), 5u);
     for (const auto& [line, word] : {std::pair<nlohmann::json, const char*>{record.front(), "start"},
                                      std::pair<nlohmann::json, const char*>{record.back(), "end"}})
-        EXPECT_EQ(line, (nlohmann::json{{"time", line["time"]}, {"operator", ""}, {"event", word},
-                                        {"setup", "Line 2, delay 42"}}));
+    {
+        nlohmann::json expected{{"time", line["time"]}, {"operator", ""}, {"event", word}, {"setup", "Line 2, delay 42"}};
+        // The start names the setup to the byte.
+        if (std::string(word) == "start")
+        {
+            const std::string text = Setup_Text(1, true);
+            expected["setup_sha256"] = Sha256_Hex(text.data(), text.size());
+        }
+        EXPECT_EQ(line, expected);
+    }
     int alarms = 0;
     for (size_t i = 1; i + 1 < record.size(); ++i)
     {
