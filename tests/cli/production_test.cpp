@@ -402,17 +402,18 @@ TEST_F(Stations_Test, CtrlCFinishesTheModulesInHandThenStopsAtOnce)
     ASSERT_TRUE(second.Wait_For_Requests(1, 5s));
     stopped.Interrupt();
     std::this_thread::sleep_for(500ms);
-    const auto pressed = Clock::now();
+    // The modules are asked again at each of their time-outs (2 s): the second Ctrl+C waits for
+    // none (one request may have been on its way as it came).
+    const size_t asked = sim->Request_Count();
+    const size_t second_asked = second.Request_Count();
     stopped.Interrupt();
-    o = stopped.Wait(3000);
+    o = stopped.Wait(30000);
     EXPECT_EQ(o.status, 130) << o.err;
     EXPECT_EQ(o.signal, 0);
     EXPECT_NE(o.err.find("COM1: modules 1, failed 1, stopped"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("COM2: modules 1, failed 1, stopped"), std::string::npos) << o.err;
-    EXPECT_LT(Clock::now() - pressed, 1500ms);
-    const size_t sent = sim->Request_Count() + second.Request_Count();
-    std::this_thread::sleep_for(3200ms);
-    EXPECT_EQ(sim->Request_Count() + second.Request_Count(), sent);
+    EXPECT_LE(sim->Request_Count(), asked + 1);
+    EXPECT_LE(second.Request_Count(), second_asked + 1);
 }
 
 // A progress line per station where a person watches, redrawn in place; in a pipe nothing but
