@@ -22,6 +22,15 @@ constexpr Clock::duration Margin = std::chrono::seconds(1);
 // are not held longer.
 constexpr Clock::duration Most_Wait_At_End = std::chrono::milliseconds(200);
 
+// How long the samples play.
+Clock::duration Length_Of(const Wav_Format& format)
+{
+    const size_t frame_bytes = static_cast<size_t>(format.channels) * static_cast<size_t>(format.bits) / 8;
+    const double seconds =
+        frame_bytes > 0 ? static_cast<double>(format.data_bytes / frame_bytes) / format.rate : 0.0;
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
 uint32_t Little_Endian(const std::vector<uint8_t>& bytes, size_t at, int size)
 {
     uint32_t value = 0;
@@ -105,10 +114,7 @@ struct Sound_Output::Shared
             Wav_Format format;
             if (!Read_Wav_Format(*wav, &format))
                 continue;
-            const int frame_bytes = format.channels * format.bits / 8;
-            const auto length = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                frame_bytes > 0 ? static_cast<double>(format.data_bytes / static_cast<size_t>(frame_bytes)) / format.rate
-                                : 0.0));
+            const Clock::duration length = Length_Of(format);
             in_hand = true;
             deadline = Clock::now() + length + Margin;
             const Clock::time_point until = deadline;
