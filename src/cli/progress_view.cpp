@@ -11,8 +11,9 @@
 namespace
 {
 constexpr int Bar_Width = 20;
-// The width of a terminal that does not say its own.
+// The size of a terminal that does not say its own.
 constexpr int Default_Columns = 80;
+constexpr int Default_Rows = 24;
 // A port shortened to fit keeps at least this much of its end (a slot's socket is there).
 constexpr int Least_Port_Columns = 12;
 const std::string Cut_Mark = "...";
@@ -111,18 +112,54 @@ std::string Progress_View::Line(const Station& station, int room) const
     return Head(lead + port + rest, room);
 }
 
+std::string Progress_View::Rest_Line(size_t first, int room) const
+{
+    const struct
+    {
+        Station::State state;
+        Text_Id text;
+    } states[] = {
+        {Station::State::Waiting, Text_Id::Cli_More_Waiting},
+        {Station::State::Working, Text_Id::Cli_More_Writing},
+        {Station::State::Verifying, Text_Id::Cli_More_Verifying},
+        {Station::State::Take_Away, Text_Id::Cli_More_Take_Away},
+        {Station::State::Finished, Text_Id::Cli_More_Done},
+    };
+    std::string counts;
+    for (const auto& each : states)
+    {
+        const auto count = std::count_if(m_stations.begin() + static_cast<long>(first), m_stations.end(),
+                                         [&each](const std::unique_ptr<Station>& station) {
+                                             return station->Current_State() == each.state;
+                                         });
+        if (count == 0)
+            continue;
+        if (!counts.empty())
+            counts += Say(Text_Id::Cli_More_Separator);
+        counts += Say(each.text, {std::to_string(count)});
+    }
+    return Head(Say(Text_Id::Cli_More_Stations, {std::to_string(m_stations.size() - first), counts}), room);
+}
+
 void Progress_View::Draw()
 {
     if (m_shows != Shows::Station_Lines)
         return;
     Erase();
     // Each line takes one row, so that Erase takes them all away: it is kept a column short of
-    // the width, since some terminals wrap once the last column is written.
+    // the width, since some terminals wrap once the last column is written. And the lines fit
+    // the height with the cursor's row below them: the cursor goes no higher than the top row,
+    // and a line scrolled off beyond it would stay there, in the scrollback, at every redraw.
     const int columns = Stderr_Columns();
     const int room = std::max((columns > 0 ? columns : Default_Columns) - 1, 1);
-    for (const auto& station : m_stations)
-        std::fprintf(stderr, "%s\n", Line(*station, room).c_str());
-    m_lines = static_cast<int>(m_stations.size());
+    const int rows = Stderr_Rows();
+    const size_t most = static_cast<size_t>(std::max((rows > 0 ? rows : Default_Rows) - 1, 1));
+    const size_t shown = m_stations.size() <= most ? m_stations.size() : most - 1;
+    for (size_t i = 0; i < shown; ++i)
+        std::fprintf(stderr, "%s\n", Line(*m_stations[i], room).c_str());
+    if (shown < m_stations.size())
+        std::fprintf(stderr, "%s\n", Rest_Line(shown, room).c_str());
+    m_lines = static_cast<int>(std::min(m_stations.size(), most));
     std::fflush(stderr);
 }
 

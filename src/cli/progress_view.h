@@ -1,7 +1,8 @@
 #pragma once
 // The stations' progress on a terminal: a line per station on standard error, redrawn in place
-// (each line cut to the terminal's width at every redraw, so that it takes one row),
-// and the lock that every line for the terminal is written under. Taking it takes the progress
+// (each line cut to the terminal's width at every redraw, so that it takes one row; as many
+// lines as fit the terminal's height, the stations beyond them counted in one line), and the
+// lock that every line for the terminal is written under. Taking it takes the progress
 // lines away first, so that their next redraw never overwrites what was written meanwhile.
 // One module on one port shows the single command's bar instead, which its host draws.
 
@@ -36,6 +37,8 @@ private:
     void Erase();
     // A station's line, cut to take at most `room` columns of the terminal.
     std::string Line(const Station& station, int room) const;
+    // The stations from `first` on, counted by what they do, in one line of at most `room`.
+    std::string Rest_Line(size_t first, int room) const;
     std::string Say(Text_Id text, std::initializer_list<std::string> parts = {}) const;
 
     const std::vector<std::unique_ptr<Station>>& m_stations;

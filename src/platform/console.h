@@ -16,6 +16,9 @@ bool Stderr_Moves_Cursor();
 // can be resized): POSIX, the terminal's window size; Windows, the console's buffer width,
 // where its lines wrap. 0 when standard error is no terminal or does not say.
 int Stderr_Columns();
+// Its height in rows, asked afresh likewise: POSIX, the terminal's window size; Windows, the
+// rows of the console's window (what the cursor can go up through). 0 as above.
+int Stderr_Rows();
 
 // Makes the console show UTF-8 text (the Chinese messages) and, on Windows, take the ANSI
 // sequences of the progress lines; Restore_Console puts back what was there before, for the

@@ -38,6 +38,14 @@ int Stderr_Columns()
     return size.ws_col;
 }
 
+int Stderr_Rows()
+{
+    struct winsize size = {};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0)
+        return 0;
+    return size.ws_row;
+}
+
 void Prepare_Console()
 {
 }

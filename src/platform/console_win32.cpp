@@ -55,6 +55,14 @@ int Stderr_Columns()
     return info.dwSize.X;
 }
 
+int Stderr_Rows()
+{
+    CONSOLE_SCREEN_BUFFER_INFO info = {};
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info))
+        return 0;
+    return info.srWindow.Bottom - info.srWindow.Top + 1;
+}
+
 void Prepare_Console()
 {
     const UINT current = GetConsoleOutputCP();

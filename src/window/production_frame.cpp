@@ -330,6 +330,8 @@ try
     Bind(wxEVT_DPI_CHANGED, &Production_Frame::On_DPI_Changed, this);
     m_flash_timer.SetOwner(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Flash(); }, m_flash_timer.GetId());
+    // A sound that cannot be heard is said once; the run goes on without it.
+    m_sounds.On_Trouble([this](Text_Id why) { Set_Text(m_st_status, Say(why), true); });
 
     Set_Text(m_st_setup, Say(Text_Id::Production_No_Setup), true);
     Show_Header();

@@ -29,6 +29,9 @@ std::vector<Note> Notes_Of(Production_Sound sound)
     return {};
 }
 
+// How often the window's thread looks at the sound that plays.
+constexpr int Look_Every_Ms = 250;
+
 // Each tone fades in and out over this: a tone cut hard clicks.
 constexpr int Fade_Ms = 8;
 // Below full scale, with room for the overtone.
@@ -107,4 +110,26 @@ void Production_Sounds::Play(Production_Sound sound, const Setup_Sounds& switche
         return;
     ++m_played[static_cast<size_t>(sound)];
     m_output.Play(Production_Sound_Wav(sound));
+    if (!m_told && !m_watch.IsRunning())
+        m_watch.Start(Look_Every_Ms);
+}
+
+void Production_Sounds::Look()
+{
+    // Busy first: a sound over by then has had its trouble found.
+    const bool busy = m_output.Busy();
+    const Sound_Trouble trouble = m_output.Take_Trouble();
+    if (trouble == Sound_Trouble::None)
+    {
+        if (!busy)
+            m_watch.Stop();
+        return;
+    }
+    // Said once: the output tells no more, and the watch has nothing more to look for.
+    m_told = true;
+    m_watch.Stop();
+    if (m_tell)
+        m_tell(trouble == Sound_Trouble::No_Library  ? Text_Id::Production_Sound_No_Library
+               : trouble == Sound_Trouble::No_Device ? Text_Id::Production_Sound_No_Device
+                                                     : Text_Id::Production_Sound_Device_Stuck);
 }

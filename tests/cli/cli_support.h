@@ -46,12 +46,13 @@ class Cli_Process
 {
 public:
     // stdout_closed: its standard output is a pipe whose reader has gone (as `| head` after
-    // its lines). columns: the width of the terminal of standard error (0: it does not say).
-    // launcher: a program that runs it with these words before its path (prlimit and its
-    // limits).
+    // its lines). columns: the width of the terminal of standard error (0: it does not say),
+    // rows its height. launcher: a program that runs it with these words before its path
+    // (prlimit and its limits).
     Cli_Process(const std::vector<std::string>& arguments, const std::string& port_dir, bool stderr_on_terminal = false,
                 const std::string& lang = "en_US.UTF-8", bool stdout_closed = false, unsigned short columns = 0,
-                const std::vector<std::string>& launcher = {})
+                const std::vector<std::string>& launcher = {}, unsigned short rows = 24)
+        : m_rows(rows)
     {
         std::vector<std::string> words = launcher;
         words.push_back(P8_CLI_PATH);
@@ -79,7 +80,7 @@ public:
         {
             int terminal = -1;
             winsize size = {};
-            size.ws_row = 24;
+            size.ws_row = rows;
             size.ws_col = columns;
             if (openpty(&m_err, &terminal, nullptr, nullptr, columns > 0 ? &size : nullptr) != 0)
                 return;
@@ -124,7 +125,7 @@ public:
     void Resize(unsigned short columns)
     {
         winsize size = {};
-        size.ws_row = 24;
+        size.ws_row = m_rows;
         size.ws_col = columns;
         ioctl(m_err, TIOCSWINSZ, &size);
     }
@@ -210,6 +211,7 @@ private:
                 close(p.fd);
     }
 
+    unsigned short m_rows;
     pid_t m_pid = -1;
     int m_out = -1;
     int m_err = -1;

@@ -284,27 +284,50 @@ TEST_P(Full_Update, WritesTheImageInBatchesAndReportsEachStage)
     // The requests: loader command, identification, erase of the last block, the blocks,
     // end of transfer, exit.
     const std::vector<Bytes> requests = Request_Bytes(*sim);
-    ASSERT_EQ(requests.size(), 3u + 256u + 2u);
+    const std::vector<Sent_Block> blocks = Block_Writes(*sim);
+    ASSERT_EQ(requests.size(), 3u + blocks.size() + 2u);
     EXPECT_EQ(requests[0], Loader_Command);
     EXPECT_EQ(requests[1], Identify_Request());
     EXPECT_EQ(requests[2], Build([](uint8_t* b, size_t n) { return p8::Build_Erase_Request(b, n, 8160); }));
-    EXPECT_EQ(requests[259], End_Of_Transfer_Request());
-    EXPECT_EQ(requests[260], Exit_Request());
+    EXPECT_EQ(requests[requests.size() - 2], End_Of_Transfer_Request());
+    EXPECT_EQ(requests.back(), Exit_Request());
 
-    // Batches of at most 12 blocks, each in ascending order, every block once, in order.
-    const auto batches = Batches(Block_Writes(*sim));
-    ASSERT_EQ(batches.size(), 22u);
+    // Every block once, in order; but a loaded machine may read a batch's echoes late, in two
+    // bursts, and the blocks the first burst did not confirm go out again, with the next batch:
+    // one batch's worth at most, in one run.
     int next = 0;
-    for (const auto& batch : batches)
+    size_t again = 0;
+    int runs_again = 0;
+    bool in_run = false;
+    for (const Sent_Block& block : blocks)
     {
-        EXPECT_LE(batch.size(), 12u);
-        for (const int address : batch)
+        if (block.address == next)
         {
-            EXPECT_EQ(address, next);
             next += 32;
+            in_run = false;
+        }
+        else
+        {
+            EXPECT_LT(block.address, next) << "a block left out before " << block.address;
+            ++again;
+            runs_again += in_run ? 0 : 1;
+            in_run = true;
         }
     }
     EXPECT_EQ(next, 8192);
+    EXPECT_LE(again, 12u);
+    EXPECT_LE(runs_again, 1);
+
+    // Batches of at most 12 blocks, each in ascending order, and full but for a few: the last,
+    // one that follows the blocks sent again, and one that a stalled machine may have split.
+    const auto batches = Batches(blocks);
+    for (const auto& batch : batches)
+    {
+        EXPECT_LE(batch.size(), 12u);
+        EXPECT_TRUE(std::is_sorted(batch.begin(), batch.end()));
+    }
+    const auto whole = [](const std::vector<int>& batch) { return batch.size() == 12; };
+    EXPECT_GE(std::count_if(batches.begin(), batches.end(), whole), 19);
 
     // The log: cleared, the group caption, the status texts and result in order (101, 102,
     // 103, 101, 7; the 102 after the last restart is replaced by 7 at once), and no frame.

@@ -278,10 +278,16 @@ TEST_F(Production_Run_Test, StopFinishesTheModulesInHandAndASecondStopEndsThemAs
     Press(production->m_btn_stop);
     Process_Events(200);
     EXPECT_TRUE(production->Running());
-    const auto pressed = Clock::now();
+    // A module waited for is asked again at each of its time-outs: not one is waited out (one
+    // request may have been on its way as the stop came). And the run ends well before the
+    // modules would have failed by themselves, their time-outs run out (over ten seconds).
+    std::vector<size_t> asked;
+    for (Module_Simulator* module : modules)
+        asked.push_back(module->Request_Count());
     Press(production->m_btn_stop);
-    ASSERT_TRUE(Wait_Until([production] { return !production->Running(); }, 3000));
-    EXPECT_LT(Clock::now() - pressed, 2s);
+    ASSERT_TRUE(Wait_Until([production] { return !production->Running(); }, 8000));
+    for (int i = 0; i < Slots; ++i)
+        EXPECT_LE(modules[i]->Request_Count(), asked[i] + 1) << i;
     lines = Station_Lines(port_dir + "/window.jsonl");
     ASSERT_EQ(lines.size(), static_cast<size_t>(2 * Slots));
     for (int i = Slots; i < 2 * Slots; ++i)
@@ -309,8 +315,8 @@ TEST_F(Production_Run_Test, StopFinishesTheModulesInHandAndASecondStopEndsThemAs
 }
 
 // A socket whose modules fall silent once they are being written (a contact that fails) raises
-// its alarm at the second such module, not the first; its neighbours meanwhile write their
-// modules as fast as they do beside an empty socket.
+// its alarm at the second such module, not the first; its neighbours meanwhile go on with their
+// modules while it waits for its answers, and write them as they do beside an empty socket.
 TEST_F(Production_Run_Test, ASilentSocketRaisesItsAlarmAndItsNeighboursAreNotSlowed)
 {
     // The fourth socket stays empty at first.
@@ -327,15 +333,16 @@ TEST_F(Production_Run_Test, ASilentSocketRaisesItsAlarmAndItsNeighboursAreNotSlo
     // The three modules beside an empty socket.
     Press(production->m_btn_start);
     ASSERT_TRUE(Wait_Until(three_done, 60000)) << Shown(production->m_st_status);
-    const auto seconds = [this](size_t first) {
-        std::vector<double> found;
+    // The neighbours' module lines from the `first` on.
+    const auto neighbours = [this](size_t first) {
+        std::vector<nlohmann::json> found;
         const std::vector<nlohmann::json> lines = Station_Lines(port_dir + "/window.jsonl");
         for (size_t i = first; i < lines.size(); ++i)
             if (lines[i].contains("module") && lines[i]["slot"] != "S4")
-                found.push_back(lines[i]["seconds"].get<double>());
+                found.push_back(Lasting(lines[i]));
         return found;
     };
-    const std::vector<double> alone = seconds(0);
+    const std::vector<nlohmann::json> alone = neighbours(0);
     ASSERT_EQ(alone.size(), 3u);
 
     // Taken away and new ones put in, while the fourth socket gets two modules that fall silent.
@@ -367,24 +374,50 @@ TEST_F(Production_Run_Test, ASilentSocketRaisesItsAlarmAndItsNeighboursAreNotSlo
         }
         Production_Frame::Tile& tile = production->m_tiles[3];
         ASSERT_TRUE(Wait_Until([&tile] { return tile.look == Tile_Look::Working; }, 30000)) << Shown(tile.state);
+        std::vector<size_t> asked;
+        for (int i = 0; i < 3; ++i)
+            asked.push_back(modules[i]->Request_Count());
+        const size_t silent_asked = silent->Request_Count();
         silent->Set_Silent(true);
         const Tile_Look ends = failures == 2 ? Tile_Look::Alarm : Tile_Look::Failed;
         ASSERT_TRUE(Wait_Until([&tile] { return tile.look == Tile_Look::Failed || tile.look == Tile_Look::Alarm; },
                                60000))
             << Shown(tile.state);
+        // The silent module is asked again at each of its time-outs, seconds apart. Its
+        // neighbours, begun with it and at work all along (a module takes them longer than its
+        // time-outs), are asked some ten times as often meanwhile; held while it waits, they
+        // would be asked about once for each of its requests.
+        if (failures == 1)
+        {
+            const size_t silent_requests = silent->Request_Count() - silent_asked;
+            EXPECT_GE(silent_requests, 3u);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_GT(modules[i]->Request_Count() - asked[i], 2 * silent_requests)
+                    << "neighbour " << i << " beside the silent socket's " << silent_requests << " requests";
+        }
         Process_Events(300);
         EXPECT_EQ(tile.look, ends) << "the alarm comes at the second failure in a row, not before";
         silent->Stop();
     }
     ASSERT_TRUE(Wait_Until(three_done, 60000)) << Shown(production->m_st_status);
     EXPECT_EQ(Shown(production->m_tiles[3].counts), "OK 0  failed 2  yield 0.0 %");
-    const std::vector<double> beside = seconds(before);
+    // Written beside the silent socket as beside the empty one: the same lines (but for their
+    // times and devices), their module the second.
+    std::vector<nlohmann::json> beside = neighbours(before);
     ASSERT_EQ(beside.size(), 3u);
-    // Their times as the record gives them, to the tenth; room for a loaded machine (a socket that
-    // held its neighbours up would cost them the silent module's time-outs, seconds).
-    const double slowest_alone = *std::max_element(alone.begin(), alone.end());
-    for (double time : beside)
-        EXPECT_LE(time, slowest_alone * 1.5 + 0.5) << "beside a silent socket, against " << slowest_alone;
+    std::sort(beside.begin(), beside.end(), [](const nlohmann::json& a, const nlohmann::json& b) {
+        return a["slot"] < b["slot"];
+    });
+    std::vector<nlohmann::json> expected = alone;
+    std::sort(expected.begin(), expected.end(), [](const nlohmann::json& a, const nlohmann::json& b) {
+        return a["slot"] < b["slot"];
+    });
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ(beside[i]["exit_status"], 0) << beside[i].dump();
+        expected[i]["module"] = 2;
+        EXPECT_EQ(beside[i], expected[i]);
+    }
 
     Press(production->m_btn_stop);
     ASSERT_TRUE(Wait_Until([production] { return !production->Running(); }, 10000));

@@ -2,7 +2,10 @@
 // end and the socket alarm play under the setup's switches, a tile that flashes until it is
 // acknowledged or its next module begins, and the main window keeping off the ports that the
 // stations run on. Against the module simulator on pseudo-terminals; the sounds are counted as
-// asked for, since a test machine has no speaker to hear them from.
+// asked for, since a test machine has no speaker to hear them from, and a sound device that
+// hangs is ALSA's file plugin writing into a FIFO that no one reads.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +23,7 @@
 #include "e2e/e2e_support.h"
 #include "e2e/production_support.h"
 #include "platform/sound_output.h"
+#include "unit/sound_devices.h"
 #include "window/production_frame.h"
 #include "window/production_sounds.h"
 
@@ -158,20 +162,6 @@ TEST(Production_Sound_Files, AWavFileThatIsNotWholePcmIsRefused)
     }
 }
 
-// No device here (or a busy one): playing returns at once, more sounds than wait are dropped,
-// and the output goes at once too.
-TEST(Production_Sound_Files, PlayingNeitherWaitsNorHoldsTheOutputsEnd)
-{
-    const Clock::time_point began = Clock::now();
-    {
-        Sound_Output output;
-        for (int i = 0; i < 10; ++i)
-            output.Play(Production_Sound_Wav(Production_Sound::Alarm));
-        EXPECT_LT(Clock::now() - began, std::chrono::milliseconds(200));
-    }
-    EXPECT_LT(Clock::now() - began, std::chrono::milliseconds(1500)) << "not ten alarms, one at most";
-}
-
 using Production_Heard_Test = e2e::Production_Window_Test;
 
 // Which sound a module's end and the socket alarm ask for, under the setup's switches: a
@@ -300,6 +290,43 @@ TEST_F(Production_Heard_Test, TheSocketAlarmSoundsAgainUntilItsButtonIsPressed)
     Process_Events(6000);
     EXPECT_EQ(production->m_sounds.Played(Production_Sound::Alarm), 2);
     EXPECT_EQ(production->m_sounds.Played(Production_Sound::Failed), 1);
+}
+
+// A sound device that hangs holds nothing: a failed module's sound is said in the status line
+// as one that could not be played, once, and the production window then closes at once (it
+// would wait for its player otherwise, and the main window with it, for ever).
+TEST_F(Production_Heard_Test, ASoundDeviceThatHangsIsSaidOnceAndHoldsNoClose)
+{
+    if (!sound_test::Have_Alsa())
+        GTEST_SKIP() << "no ALSA library here: the sounds are left out, as on a system without it";
+    const std::string fifo = port_dir + "/sound-device.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const sound_test::Alsa_Default device(port_dir, sound_test::File_Device(fifo));
+    sim->Set_Model_Code(0x4102);
+    Production_Frame* production = Choose_Production();
+    ASSERT_NE(production, nullptr);
+    ASSERT_TRUE(production->Open_Setup(Write_File("one.json", Setup_Text({{"B4", "COM1"}}, 0))));
+    Press(production->m_btn_start);
+    Production_Frame::Tile& tile = production->m_tiles[0];
+    ASSERT_TRUE(Wait_Until([&tile] { return tile.look == Tile_Look::Failed; }, 60000)) << tile.state->GetLabel();
+    EXPECT_EQ(production->m_sounds.Played(Production_Sound::Failed), 1);
+    const wxString said = "A sound could not be played: the sound device does not answer; the run goes on";
+    ASSERT_TRUE(Wait_Until([production, &said] { return e2e::Shown(production->m_st_status) == said; }, 20000))
+        << e2e::Shown(production->m_st_status);
+
+    // Once: more sounds for the device that hangs, and nothing is said of them.
+    production->m_st_status->SetLabel("");
+    production->m_sounds.Play(Production_Sound::Failed, Setup_Sounds());
+    production->m_sounds.Play(Production_Sound::Alarm, Setup_Sounds());
+    Process_Events(1500);
+    EXPECT_EQ(e2e::Shown(production->m_st_status), "");
+
+    Press(production->m_btn_stop);
+    ASSERT_TRUE(Wait_Until([production] { return !production->Running(); }, 30000));
+    sound_test::Returns_Within(std::chrono::seconds(20), "the production window's close", [&] {
+        ASSERT_TRUE(production->Close());
+        ASSERT_TRUE(Wait_Until([this] { return frame->m_production == nullptr; }, 10000));
+    });
 }
 
 // While the stations run, the main window does not offer its operations on a port that leads to

@@ -4,6 +4,7 @@
 // own.
 
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,13 +31,15 @@ inline wxString Shown(wxStaticText* label)
     return label->GetLabelText();
 }
 
-// Every line of the record at `path`.
+// Every whole line of the record at `path`. A line not ended yet is left out: a writer (the
+// command-line tool, running) may be half-way through it.
 inline std::vector<nlohmann::json> Record_Lines(const std::string& path)
 {
     std::vector<nlohmann::json> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(nlohmann::json::parse(line));
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(nlohmann::json::parse(text.substr(at, end - at)));
     return lines;
 }
 

@@ -282,10 +282,12 @@ TEST_F(Stations_Layer_Test, TheFirstStopFinishesTheModuleInHandTheSecondStopsAtO
         ASSERT_TRUE(sim->Wait_For_Requests(3, 30s));
         stops = 1;
         ASSERT_TRUE(Wait_For([&] { return events.finishing.load() == 1; }, 5s));
-        const auto second = Clock::now();
+        // Not one request more (but one on its way as the stop came): the module is cut where
+        // it is, not finished.
+        const size_t asked = sim->Request_Count();
         stops = 2;
         running.join();
-        EXPECT_LT(Clock::now() - second, 2s);
+        EXPECT_LE(sim->Request_Count(), asked + 1);
         ASSERT_EQ(events.outcomes.size(), 1u);
         EXPECT_EQ(events.outcomes[0].exit_status, Exit_Stopped);
         EXPECT_EQ(run.Exit_Status(), Exit_Stopped);

@@ -1,8 +1,10 @@
 # Sourced by run.sh and test.sh: installs the Debian packages the project needs, once.
 # Works as root (CI) or through sudo; asks nothing (no stdin in CI).
 
+# libasound2: the production window's sounds, looked up at run time, and the tests that play
+# them through ALSA's own plugins (nothing else here brings it).
 P8_PACKAGES=(g++ cmake make libwxgtk3.2-dev libgtk-3-dev libgtest-dev nlohmann-json3-dev libcli11-dev
-             libssl-dev xvfb xauth xdotool fonts-wqy-microhei faketime)
+             libssl-dev xvfb xauth xdotool fonts-wqy-microhei faketime libasound2)
 
 p8_missing_packages() {
     local missing=() package
