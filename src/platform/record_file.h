@@ -29,6 +29,22 @@ public:
     // land whole returns false and, where the system allows it, takes back what it wrote.
     bool Append(const std::string& line);
 
+    enum class Claimed
+    {
+        Yes,
+        Held,   // another open of the file claims it (another process's, or another here)
+        Failed, // the system refused the lock: *reason says why
+    };
+    // Claims the open record against every other that claims it, until Unclaim or the close:
+    // the system's advisory lock on the file itself (POSIX: flock; Windows: LockFileEx on a byte
+    // far beyond any line, which no append reaches), whatever path or link reached it. Never
+    // waits. Appending is not affected: who only appends an audit line need not claim.
+    Claimed Claim(std::string* reason);
+    void Unclaim();
+    // What tells this file from any other, whatever path reached it (POSIX: its device and
+    // inode; Windows: its volume's serial number and its file index); empty when unknown.
+    std::string Identity() const;
+
 private:
     intptr_t m_handle = -1; // a file descriptor, or a HANDLE on Windows
     bool m_line_open = false; // the file ends in the middle of a line

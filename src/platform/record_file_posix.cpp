@@ -1,7 +1,9 @@
 #include "platform/record_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,4 +87,38 @@ bool Record_File::Append(const std::string& line)
             m_line_open = true;
     }
     return false;
+}
+
+Record_File::Claimed Record_File::Claim(std::string* reason)
+{
+    if (m_handle < 0)
+    {
+        *reason = std::strerror(EBADF);
+        return Claimed::Failed;
+    }
+    int done;
+    do
+        done = flock(static_cast<int>(m_handle), LOCK_EX | LOCK_NB);
+    while (done != 0 && errno == EINTR);
+    if (done == 0)
+        return Claimed::Yes;
+    if (errno == EWOULDBLOCK)
+        return Claimed::Held;
+    *reason = std::strerror(errno);
+    return Claimed::Failed;
+}
+
+void Record_File::Unclaim()
+{
+    if (m_handle >= 0)
+        flock(static_cast<int>(m_handle), LOCK_UN);
+}
+
+std::string Record_File::Identity() const
+{
+    struct stat status = {};
+    if (m_handle < 0 || fstat(static_cast<int>(m_handle), &status) != 0)
+        return std::string();
+    return std::to_string(static_cast<unsigned long long>(status.st_dev)) + ":" +
+           std::to_string(static_cast<unsigned long long>(status.st_ino));
 }

@@ -1,5 +1,7 @@
 #include "platform/record_file.h"
 
+#include <cstdio>
+
 #include <windows.h>
 
 #include "platform/path_win32.h"
@@ -21,11 +23,14 @@ Record_File::Opened Record_File::Open(const std::string& path)
     if (Is_Device_Path(name) || (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)))
         return Opened::Not_A_File;
     // Appending only (no FILE_WRITE_DATA): every write goes to the end. Reading too, to look at
-    // the last byte; a file we may only append to is taken as is. Others may read it meanwhile.
-    HANDLE file = CreateFileW(name.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE, FILE_SHARE_READ,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // the last byte (and for the claim's lock, which needs it); a file we may only append to is
+    // taken as is. Others may read it meanwhile, and append too: which run writes it is the
+    // claim's to say (Claim), and a window that only shows a setup appends its audit lines.
+    const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    HANDLE file = CreateFileW(name.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE, sharing, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        file = CreateFileW(name.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+        file = CreateFileW(name.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, sharing, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return Opened::No;
@@ -67,4 +72,53 @@ bool Record_File::Append(const std::string& line)
     }
     m_line_open = false;
     return FlushFileBuffers(file) != 0;
+}
+
+namespace
+{
+// The byte the claim locks: far beyond any line, since Windows enforces a lock on reads and
+// writes of its range.
+constexpr DWORD Claim_Offset_High = 0x7FFFFFFF;
+} // namespace
+
+Record_File::Claimed Record_File::Claim(std::string* reason)
+{
+    if (m_handle == -1)
+    {
+        *reason = "not open";
+        return Claimed::Failed;
+    }
+    OVERLAPPED at = {};
+    at.OffsetHigh = Claim_Offset_High;
+    if (LockFileEx(reinterpret_cast<HANDLE>(m_handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                   &at))
+        return Claimed::Yes;
+    const DWORD error = GetLastError();
+    if (error == ERROR_LOCK_VIOLATION)
+        return Claimed::Held;
+    char number[32];
+    std::snprintf(number, sizeof number, "error %lu", static_cast<unsigned long>(error));
+    *reason = number;
+    return Claimed::Failed;
+}
+
+void Record_File::Unclaim()
+{
+    if (m_handle == -1)
+        return;
+    OVERLAPPED at = {};
+    at.OffsetHigh = Claim_Offset_High;
+    UnlockFileEx(reinterpret_cast<HANDLE>(m_handle), 0, 1, 0, &at);
+}
+
+std::string Record_File::Identity() const
+{
+    BY_HANDLE_FILE_INFORMATION information = {};
+    if (m_handle == -1 || !GetFileInformationByHandle(reinterpret_cast<HANDLE>(m_handle), &information))
+        return std::string();
+    char identity[64];
+    std::snprintf(identity, sizeof identity, "%lx:%lx%08lx", static_cast<unsigned long>(information.dwVolumeSerialNumber),
+                  static_cast<unsigned long>(information.nFileIndexHigh),
+                  static_cast<unsigned long>(information.nFileIndexLow));
+    return identity;
 }

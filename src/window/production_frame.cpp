@@ -364,7 +364,7 @@ std::string Production_Frame::Ports_Refused(const Production_Setup& setup, const
     std::vector<std::string> ports;
     for (const Station_Port& slot : setup.slots)
         ports.push_back(slot.port);
-    const std::string refused = Check_Station_Ports(ports, m_language);
+    const std::string refused = Check_Station_Ports(ports, m_language, true);
     return refused.empty() ? refused : file + ": " + refused;
 }
 
@@ -747,9 +747,23 @@ try
         Show_Error(refused);
         return;
     }
+    // The record and every slot are this run's, machine-wide, until it has ended: refused while
+    // another program's run holds either, and a command of another program on a slot is refused.
+    const std::string shown_setup = Utf8(Shown_File_Name(m_setup_file));
+    if (const std::string refused = m_claims.Take(
+            m_setup->record_file.empty() ? nullptr : m_record.get(), Utf8(Shown_File_Name(m_setup->record_file)),
+            m_setup->slots, {0, "p8r5262-utility", shown_setup}, m_language);
+        !refused.empty())
+    {
+        Show_Error(shown_setup + ": " + refused);
+        return;
+    }
     // The start is in the record before any module, or the run does not start.
     if (!Write_Audit(Audit_Event::Start))
+    {
+        m_claims.Release();
         return;
+    }
     Station_Job job = m_setup->job;
     job.repeat = true;
     job.sha256 = Job_Digest(job);
@@ -781,6 +795,7 @@ try
     catch (const std::system_error& failure)
     {
         m_run.reset();
+        m_claims.Release();
         Show_Error(failure.what());
         return;
     }
@@ -810,6 +825,7 @@ void Production_Frame::Stop_At_Once_And_Join()
     if (m_run_thread.joinable())
         m_run_thread.join();
     m_running = false;
+    m_claims.Release();
 }
 
 void Production_Frame::Acknowledge_Alarm(size_t index)
@@ -973,6 +989,7 @@ try
     if (!m_running)
         return;
     m_running = false;
+    m_claims.Release();
     Tell_Main_Window(false);
     m_ended = Clock::now();
     // A reason the stations stopped for stays; otherwise the run simply ended.
