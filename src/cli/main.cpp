@@ -663,10 +663,20 @@ int Cli::Write_Or_Update(Station_Job job)
     const bool from_setup = !m_args.setup_file.empty();
     if (const std::string refused = Check_Station_Ports(m_args.ports, m_language, from_setup); !refused.empty())
         return Usage_Error(refused);
+    Production_Options options;
+    for (size_t i = 0; i < m_args.ports.size(); ++i)
+        options.ports.push_back({m_args.ports[i], i < m_args.slot_names.size() ? m_args.slot_names[i] : ""});
+    // Every port and the record are this command's, machine-wide, until it ends: another run of
+    // either is refused, and so is a single command on one of its ports. The ports first: a run
+    // refused for them makes no record file.
+    Record_File record;
+    Run_Claims claims;
+    std::string refused = claims.Take_Ports(options.ports, m_args.record_file, {0, "p8r5262-cli", What_Runs()},
+                                            m_language);
     // A record that cannot be kept is known before the first byte. Only a file is a record: it
     // promises every line on the disk before the next module, which no device or pipe keeps.
-    Record_File record;
-    if (!m_args.record_file.empty())
+    if (refused.empty() && !m_args.record_file.empty())
+    {
         switch (record.Open(m_args.record_file))
         {
         case Record_File::Opened::Yes:
@@ -676,23 +686,16 @@ int Cli::Write_Or_Update(Station_Job job)
         case Record_File::Opened::No:
             return Usage_Error(Say(Text_Id::Cli_Cannot_Open_The_Record_File) + m_args.record_file, false);
         }
-
-    Production_Options options;
-    for (size_t i = 0; i < m_args.ports.size(); ++i)
-        options.ports.push_back({m_args.ports[i], i < m_args.slot_names.size() ? m_args.slot_names[i] : ""});
-    // The record and every port are this command's, machine-wide, until it ends: another run of
-    // either is refused, and so is a single command on one of its ports.
-    Run_Claims claims;
-    const std::string refused = claims.Take(m_args.record_file.empty() ? nullptr : &record, m_args.record_file,
-                                            options.ports, {0, "p8r5262-cli", What_Runs()}, m_language);
+        refused = claims.Take_Record(record, m_args.record_file, m_language);
+    }
     switch (claims.What_Refused())
     {
     case Run_Claims::Refused::Nothing:
         break;
-    case Run_Claims::Refused::Record:
-        return Usage_Error(refused, false);
     case Run_Claims::Refused::Port:
         return Report({}, Exit_Port, refused, Json::object(), false);
+    case Run_Claims::Refused::Record:
+        return Usage_Error(refused, false);
     case Run_Claims::Refused::Not_Made:
         return Internal_Failure(refused);
     }

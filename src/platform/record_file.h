@@ -41,11 +41,14 @@ public:
     // waits. Appending is not affected: who only appends an audit line need not claim.
     Claimed Claim(std::string* reason);
     void Unclaim();
-    // What tells this file from any other, whatever path reached it (POSIX: its device and
-    // inode; Windows: its volume's serial number and its file index); empty when unknown.
-    std::string Identity() const;
 
 private:
     intptr_t m_handle = -1; // a file descriptor, or a HANDLE on Windows
     bool m_line_open = false; // the file ends in the middle of a line
 };
+
+// One name for a record however a path spells it, also before the file is made: the path made
+// absolute, its links followed and ".", ".." and repeated separators taken out (Windows: in one
+// case, as its file names are). What a run's claims name its record by, so that another run of
+// the same record can be told who holds it.
+std::string Record_Place(const std::string& path);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -114,11 +115,11 @@ void Record_File::Unclaim()
         flock(static_cast<int>(m_handle), LOCK_UN);
 }
 
-std::string Record_File::Identity() const
+std::string Record_Place(const std::string& path)
 {
-    struct stat status = {};
-    if (m_handle < 0 || fstat(static_cast<int>(m_handle), &status) != 0)
-        return std::string();
-    return std::to_string(static_cast<unsigned long long>(status.st_dev)) + ":" +
-           std::to_string(static_cast<unsigned long long>(status.st_ino));
+    std::error_code unknown;
+    std::filesystem::path place = std::filesystem::absolute(path, unknown);
+    if (!unknown)
+        place = std::filesystem::weakly_canonical(place, unknown);
+    return unknown ? path : place.string();
 }

@@ -1,6 +1,7 @@
 #include "platform/record_file.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include <windows.h>
 
@@ -111,14 +112,17 @@ void Record_File::Unclaim()
     UnlockFileEx(reinterpret_cast<HANDLE>(m_handle), 0, 1, 0, &at);
 }
 
-std::string Record_File::Identity() const
+std::string Record_Place(const std::string& path)
 {
-    BY_HANDLE_FILE_INFORMATION information = {};
-    if (m_handle == -1 || !GetFileInformationByHandle(reinterpret_cast<HANDLE>(m_handle), &information))
-        return std::string();
-    char identity[64];
-    std::snprintf(identity, sizeof identity, "%lx:%lx%08lx", static_cast<unsigned long>(information.dwVolumeSerialNumber),
-                  static_cast<unsigned long>(information.nFileIndexHigh),
-                  static_cast<unsigned long>(information.nFileIndexLow));
-    return identity;
+    std::error_code unknown;
+    const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::u8path(path), unknown);
+    if (unknown)
+        return path;
+    std::wstring place = std::filesystem::weakly_canonical(absolute, unknown).wstring();
+    if (unknown)
+        place = absolute.lexically_normal().wstring();
+    // One case: Windows takes "Records" and "records" for one name.
+    if (!place.empty())
+        CharUpperBuffW(&place[0], static_cast<DWORD>(place.size()));
+    return Utf8(place.c_str());
 }

@@ -24,7 +24,7 @@ struct Held_Port
 {
     std::string port;     // as the run names it: a slot, or a port name
     std::string spelling; // its Claim_Spelling, which names it in any process
-    std::string record;   // Record_File::Identity of the run's record; empty without one
+    std::string record;   // Record_Place of the run's record; empty without one
     Claim_Holder holder;
 };
 

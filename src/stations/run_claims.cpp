@@ -40,14 +40,13 @@ std::string Run_Claims::Refuse(Refused what, const std::string& text, Language_I
     return text + Say(language, Text_Id::Claim_Not_Started);
 }
 
-std::string Run_Claims::Take(Record_File* record, const std::string& record_name,
-                             const std::vector<Station_Port>& ports, Claim_Holder holder, Language_Id language)
+std::string Run_Claims::Take_Ports(const std::vector<Station_Port>& ports, const std::string& record,
+                                   Claim_Holder holder, Language_Id language)
 {
     Release();
     m_refused = Refused::Nothing;
-    holder.pid = Process_Id();
-    std::string said;
-    const std::string identity = record ? record->Identity() : std::string();
+    m_pid = holder.pid = Process_Id();
+    m_record_place = record.empty() ? std::string() : Record_Place(record);
     std::vector<std::string> names;
     for (const Station_Port& port : ports)
     {
@@ -55,12 +54,13 @@ std::string Run_Claims::Take(Record_File* record, const std::string& record_name
         Held_Port claim;
         claim.port = port.port;
         claim.spelling = Claim_Spelling(port.port);
-        claim.record = identity;
+        claim.record = m_record_place;
         claim.holder = holder;
         // A name that is neither a port nor a slot never opens: there is nothing to claim.
         if (claim.spelling.empty())
             continue;
         auto file = std::make_unique<Claim_File>();
+        std::string said;
         switch (file->Take(Port_Claim_Name(claim.spelling), Port_Claim_Text(claim), &said))
         {
         case Claim_File::Taken::Yes:
@@ -73,32 +73,12 @@ std::string Run_Claims::Take(Record_File* record, const std::string& record_name
             return Refuse(Refused::Not_Made, Say(language, Text_Id::Claim_Not_Made, {Shown(port), said}), language);
         }
     }
-    if (record)
-    {
-        switch (record->Claim(&said))
-        {
-        case Record_File::Claimed::Yes:
-            m_record = record;
-            break;
-        case Record_File::Claimed::Held:
-        {
-            // The record's lock says nothing of its holder; the ports' claims of that run do.
-            std::string who = Say(language, Text_Id::Claim_Another_Process);
-            for (const Held_Port& held : Held_Ports())
-                if (!identity.empty() && held.record == identity && held.holder.pid != holder.pid)
-                    who = Holder_Text(held.holder, language);
-            return Refuse(Refused::Record, Say(language, Text_Id::Claim_Record_Held, {record_name, who}), language);
-        }
-        case Record_File::Claimed::Failed:
-            return Refuse(Refused::Not_Made, Say(language, Text_Id::Claim_Not_Made, {record_name, said}), language);
-        }
-    }
     // Two spellings that are not one claim (a port name and a slot) may still lead to one device
     // now. Looked at once this run's claims are made: of two runs that start together, each
     // sees the other's, and neither starts.
     std::vector<Held_Port> others;
     for (const Held_Port& held : Held_Ports())
-        if (held.holder.pid != holder.pid)
+        if (held.holder.pid != m_pid)
         {
             others.push_back(held);
             names.push_back(held.spelling);
@@ -114,4 +94,25 @@ std::string Run_Claims::Take(Record_File* record, const std::string& record_name
                                   {Shown(ports[i]), devices[i], others[j].port, Holder_Text(others[j].holder, language)}),
                               language);
     return std::string();
+}
+
+std::string Run_Claims::Take_Record(Record_File& record, const std::string& name, Language_Id language)
+{
+    std::string reason;
+    switch (record.Claim(&reason))
+    {
+    case Record_File::Claimed::Yes:
+        m_record = &record;
+        return std::string();
+    case Record_File::Claimed::Held:
+        break;
+    case Record_File::Claimed::Failed:
+        return Refuse(Refused::Not_Made, Say(language, Text_Id::Claim_Not_Made, {name, reason}), language);
+    }
+    // The record's lock says nothing of its holder; the port claims of that run do.
+    std::string who = Say(language, Text_Id::Claim_Another_Process);
+    for (const Held_Port& held : Held_Ports())
+        if (!m_record_place.empty() && held.record == m_record_place && held.holder.pid != m_pid)
+            who = Holder_Text(held.holder, language);
+    return Refuse(Refused::Record, Say(language, Text_Id::Claim_Record_Held, {name, who}), language);
 }

@@ -750,10 +750,11 @@ try
     // The record and every slot are this run's, machine-wide, until it has ended: refused while
     // another program's run holds either, and a command of another program on a slot is refused.
     const std::string shown_setup = Utf8(Shown_File_Name(m_setup_file));
-    if (const std::string refused = m_claims.Take(
-            m_setup->record_file.empty() ? nullptr : m_record.get(), Utf8(Shown_File_Name(m_setup->record_file)),
-            m_setup->slots, {0, "p8r5262-utility", shown_setup}, m_language);
-        !refused.empty())
+    std::string refused =
+        m_claims.Take_Ports(m_setup->slots, m_setup->record_file, {0, "p8r5262-utility", shown_setup}, m_language);
+    if (refused.empty() && !m_setup->record_file.empty())
+        refused = m_claims.Take_Record(*m_record, Utf8(Shown_File_Name(m_setup->record_file)), m_language);
+    if (!refused.empty())
     {
         Show_Error(shown_setup + ": " + refused);
         return;
