@@ -130,6 +130,8 @@ Claim_File::Taken Claim_File::Take(const std::string& name, const std::string& t
             if (written != static_cast<ssize_t>(text.size()) || ftruncate(fd, static_cast<off_t>(text.size())) != 0)
             {
                 *said = Reason(path, written < 0 ? errno : ENOSPC);
+                // Not left behind with a text cut short (as Release removes it, still locked).
+                unlink(path.c_str());
                 close(fd);
                 return Taken::Failed;
             }
