@@ -11,8 +11,8 @@
 #include <vector>
 
 // The folder of the claims: P8R5262_LOCK_DIR when it is set (tests), otherwise the system's
-// (POSIX: /run/lock, which every user may write; Windows: %ProgramData%\P8R5262\Locks, made
-// when missing). Empty when there is none.
+// (POSIX: /run/lock, which every user may write; Windows: %ProgramData%\P8R5262\Locks, made by
+// the first claim). Empty when there is none.
 std::string Claim_Folder();
 
 class Claim_File

@@ -74,25 +74,33 @@ HANDLE Open_Shared(const std::wstring& path, DWORD access, DWORD disposition)
     return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
-} // namespace
 
-std::string Claim_Folder()
+// The folder of the claims; `make`: the program's own folders in the machine's are made when
+// missing (a claim is taken), otherwise nothing is made (a look at the claims).
+std::string Folder(bool make)
 {
     wchar_t moved[MAX_PATH];
     const DWORD moved_length = GetEnvironmentVariableW(L"P8R5262_LOCK_DIR", moved, MAX_PATH);
     if (moved_length > 0 && moved_length < MAX_PATH)
         return Utf8(moved);
-    // The machine's folder for every user's data; the program's own folder in it is made when
-    // missing.
+    // The machine's folder for every user's data.
     wchar_t data[MAX_PATH];
     const DWORD length = GetEnvironmentVariableW(L"ProgramData", data, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
         return std::string();
     std::wstring folder = std::wstring(data) + L"\\P8R5262";
-    CreateDirectoryW(folder.c_str(), nullptr);
+    if (make)
+        CreateDirectoryW(folder.c_str(), nullptr);
     folder += L"\\Locks";
-    CreateDirectoryW(folder.c_str(), nullptr);
+    if (make)
+        CreateDirectoryW(folder.c_str(), nullptr);
     return Utf8(folder.c_str());
+}
+} // namespace
+
+std::string Claim_Folder()
+{
+    return Folder(false);
 }
 
 Claim_File::~Claim_File()
@@ -104,7 +112,7 @@ Claim_File::Taken Claim_File::Take(const std::string& name, const std::string& t
 {
     Release();
     said->clear();
-    const std::string folder = Claim_Folder();
+    const std::string folder = Folder(true);
     if (folder.empty())
     {
         *said = Reason("%ProgramData%", ERROR_ENVVAR_NOT_FOUND);
