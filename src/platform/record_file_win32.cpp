@@ -113,6 +113,7 @@ void Record_File::Unclaim()
 }
 
 std::string Record_Place(const std::string& path)
+try
 {
     std::error_code unknown;
     const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::u8path(path), unknown);
@@ -125,4 +126,9 @@ std::string Record_Place(const std::string& path)
     if (!place.empty())
         CharUpperBuffW(&place[0], static_cast<DWORD>(place.size()));
     return Utf8(place.c_str());
+}
+catch (const std::exception&)
+{
+    // A name that is no UTF-8 cannot be a path here: it is taken as it is.
+    return path;
 }
