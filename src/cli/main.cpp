@@ -36,6 +36,7 @@
 #include "protocol/delay_modes.h"
 #include "stations/previous_modules.h"
 #include "stations/report.h"
+#include "stations/run_claims.h"
 #include "stations/station_job.h"
 
 namespace
@@ -141,6 +142,9 @@ private:
     // --repeat.
     int Write_Or_Update(Station_Job job);
     int Run_Setup();
+    // What the command runs, as its claims name it to another process: "run /srv/line2.json",
+    // "write-config", "firmware quick".
+    std::string What_Runs() const;
     void Print_Config(const Profile& config);
 
     const Language_Id m_language;
@@ -658,6 +662,15 @@ int Cli::Run_Setup()
     return Write_Or_Update(job);
 }
 
+std::string Cli::What_Runs() const
+{
+    if (m_args.setup_file.empty())
+        return m_args.command + (m_args.image.empty() ? "" : " " + m_args.image);
+    std::error_code unknown;
+    const std::filesystem::path setup = std::filesystem::absolute(std::filesystem::u8path(m_args.setup_file), unknown);
+    return m_args.command + " " + (unknown ? m_args.setup_file : setup.u8string());
+}
+
 int Cli::Write_Or_Update(Station_Job job)
 {
     job.repeat = m_args.repeat;
@@ -681,12 +694,23 @@ int Cli::Write_Or_Update(Station_Job job)
             return Usage_Error(Say(Text_Id::Cli_Port_Given_Twice) + port);
     }
     // Two names for one device or one slot would be two stations on one module.
-    if (const std::string refused = Check_Station_Ports(m_args.ports, m_language); !refused.empty())
+    const bool from_setup = !m_args.setup_file.empty();
+    if (const std::string refused = Check_Station_Ports(m_args.ports, m_language, from_setup); !refused.empty())
         return Usage_Error(refused);
+    Production_Options options;
+    for (size_t i = 0; i < m_args.ports.size(); ++i)
+        options.ports.push_back({m_args.ports[i], i < m_args.slot_names.size() ? m_args.slot_names[i] : ""});
+    // Every port and the record are this command's, machine-wide, until it ends: another run of
+    // either is refused, and so is a single command on one of its ports. The ports first: a run
+    // refused for them makes no record file.
+    Record_File record;
+    Run_Claims claims;
+    std::string refused = claims.Take_Ports(options.ports, m_args.record_file, {0, "p8r5262-cli", What_Runs()},
+                                            m_language);
     // A record that cannot be kept is known before the first byte. Only a file is a record: it
     // promises every line on the disk before the next module, which no device or pipe keeps.
-    Record_File record;
-    if (!m_args.record_file.empty())
+    if (refused.empty() && !m_args.record_file.empty())
+    {
         switch (record.Open(m_args.record_file))
         {
         case Record_File::Opened::Yes:
@@ -696,10 +720,19 @@ int Cli::Write_Or_Update(Station_Job job)
         case Record_File::Opened::No:
             return Usage_Error(Say(Text_Id::Cli_Cannot_Open_The_Record_File) + m_args.record_file, false);
         }
-
-    Production_Options options;
-    for (size_t i = 0; i < m_args.ports.size(); ++i)
-        options.ports.push_back({m_args.ports[i], i < m_args.slot_names.size() ? m_args.slot_names[i] : ""});
+        refused = claims.Take_Record(record, m_args.record_file, m_language);
+    }
+    switch (claims.What_Refused())
+    {
+    case Run_Claims::Refused::Nothing:
+        break;
+    case Run_Claims::Refused::Port:
+        return Report({}, Exit_Port, refused, Json::object(), false);
+    case Run_Claims::Refused::Record:
+        return Usage_Error(refused, false);
+    case Run_Claims::Refused::Not_Made:
+        return Internal_Failure(refused);
+    }
     options.job = job;
     options.json = m_args.json;
     options.language = m_language;

@@ -36,7 +36,26 @@ public:
     // taken back.
     Appended Append(const std::string& line);
 
+    enum class Claimed
+    {
+        Yes,
+        Held,   // another open of the file claims it (another process's, or another here)
+        Failed, // the system refused the lock: *reason says why
+    };
+    // Claims the open record against every other that claims it, until Unclaim or the close:
+    // the system's advisory lock on the file itself (POSIX: flock; Windows: LockFileEx on a byte
+    // far beyond any line, which no append reaches), whatever path or link reached it. Never
+    // waits. Appending is not affected: who only appends an audit line need not claim.
+    Claimed Claim(std::string* reason);
+    void Unclaim();
+
 private:
     intptr_t m_handle = -1; // a file descriptor, or a HANDLE on Windows
     bool m_line_open = false; // the file ends in the middle of a line
 };
+
+// One name for a record however a path spells it, also before the file is made: the path made
+// absolute, its links followed and ".", ".." and repeated separators taken out (Windows: in one
+// case, as its file names are). What a run's claims name its record by, so that another run of
+// the same record can be told who holds it.
+std::string Record_Place(const std::string& path);

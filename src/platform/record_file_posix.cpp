@@ -1,7 +1,10 @@
 #include "platform/record_file.h"
 
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,4 +88,38 @@ Record_File::Appended Record_File::Append(const std::string& line)
             m_line_open = true;
     }
     return Appended::Not_Written;
+}
+
+Record_File::Claimed Record_File::Claim(std::string* reason)
+{
+    if (m_handle < 0)
+    {
+        *reason = std::strerror(EBADF);
+        return Claimed::Failed;
+    }
+    int done;
+    do
+        done = flock(static_cast<int>(m_handle), LOCK_EX | LOCK_NB);
+    while (done != 0 && errno == EINTR);
+    if (done == 0)
+        return Claimed::Yes;
+    if (errno == EWOULDBLOCK)
+        return Claimed::Held;
+    *reason = std::strerror(errno);
+    return Claimed::Failed;
+}
+
+void Record_File::Unclaim()
+{
+    if (m_handle >= 0)
+        flock(static_cast<int>(m_handle), LOCK_UN);
+}
+
+std::string Record_Place(const std::string& path)
+{
+    std::error_code unknown;
+    std::filesystem::path place = std::filesystem::absolute(path, unknown);
+    if (!unknown)
+        place = std::filesystem::weakly_canonical(place, unknown);
+    return unknown ? path : place.string();
 }

@@ -13,5 +13,6 @@
 // English, like every other text of the tool.
 std::string Describe_Open_Failure(const std::string& name, const char* port_dir, Language_Id language);
 
-// The same with the port directory taken from P8R5262_PORT_DIR.
+// The same with the port directory taken from P8R5262_PORT_DIR, and first of all the production
+// run of another process that holds the port (port/port_claims.h), named.
 std::string Describe_Open_Failure(const std::string& name, Language_Id language);

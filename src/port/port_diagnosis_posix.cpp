@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "port/port_claims.h"
 #include "port/port_path.h"
 #include "protocol/texts.h"
 #include "port/port_slots.h"
@@ -91,5 +92,8 @@ std::string Describe_Open_Failure(const std::string& name, const char* port_dir,
 
 std::string Describe_Open_Failure(const std::string& name, Language_Id language)
 {
+    // Another process's production run holds where it leads: a command of its own would cut in.
+    if (std::string held = Held_By_Another_Run(name, language); !held.empty())
+        return held;
     return Describe_Open_Failure(name, std::getenv("P8R5262_PORT_DIR"), language);
 }

@@ -1,6 +1,7 @@
 #include "port/port_diagnosis.h"
 
 #include "platform/text_win32.h"
+#include "port/port_claims.h"
 #include "port/port_path.h"
 #include "protocol/texts.h"
 #include "port/port_slots.h"
@@ -74,5 +75,8 @@ std::string Describe_Open_Failure(const std::string& name, const char* /*port_di
 
 std::string Describe_Open_Failure(const std::string& name, Language_Id language)
 {
+    // Another process's production run holds where it leads: a command of its own would cut in.
+    if (std::string held = Held_By_Another_Run(name, language); !held.empty())
+        return held;
     return Describe_Open_Failure(name, nullptr, language);
 }

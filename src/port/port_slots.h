@@ -75,6 +75,15 @@ std::vector<std::string> Port_Devices(const std::vector<std::string>& names);
 // a location path in capitals). Empty for a name that is neither a port name nor a slot.
 std::string Port_Identity(const std::string& name);
 
+// The spelling of a port or slot that stays the same while its module restarts (its device goes
+// and comes back), one for every spelling of it: what a run claims it by, machine-wide
+// (port/port_claims.h). POSIX: the path (a slot's, or the one a port name maps to) with ".",
+// "..", repeated and trailing slashes taken out and its folders' links resolved, its own links
+// followed up to, not including, the device they end at (a link to a missing place is followed
+// there: udev removes a device's links with it); Windows: a port name as it is, a location path
+// in capitals. Nothing is opened. Empty for a name that is neither a port name nor a slot.
+std::string Claim_Spelling(const std::string& name);
+
 // ---- shared by the systems' implementations, and tested with records made up
 
 // What SetupAPI tells of one port.

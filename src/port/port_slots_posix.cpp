@@ -141,6 +141,20 @@ fs::path Followed(fs::path path)
     return path.lexically_normal();
 }
 
+// The path with ".", ".." and repeated slashes taken out and its folders' links resolved (as far
+// as they exist), its last part as it is.
+fs::path In_Its_Folder(const fs::path& path)
+{
+    fs::path normal = path.lexically_normal();
+    if (!normal.has_filename())
+        normal = normal.parent_path(); // "x/" after "x/."
+    if (normal == normal.root_path())
+        return normal;
+    std::error_code error;
+    const fs::path folder = fs::weakly_canonical(normal.parent_path(), error);
+    return (error ? normal.parent_path() : folder) / normal.filename();
+}
+
 // The USB ids, product and serial number of the device a port is (port->device), where the
 // sysfs tree at `sys_root` knows them.
 void Describe_Usb(Port_Description* port, const std::string& sys_root)
@@ -266,4 +280,31 @@ std::string Port_Identity(const std::string& name)
         return device;
     const std::string path = Is_Slot(name) ? name : Port_Path(name);
     return path.empty() ? std::string() : Followed(Without_Trailing_Slashes(path)).string();
+}
+
+std::string Claim_Spelling(const std::string& name)
+{
+    const std::string path = Is_Slot(name) ? name : (Port_Number(name) >= 0 ? Port_Path(name) : std::string());
+    if (path.empty())
+        return std::string();
+    // The system's own bound on the links of one path.
+    constexpr int Most_Links = 40;
+    fs::path at = In_Its_Folder(Without_Trailing_Slashes(path));
+    for (int links = 0; links < Most_Links; ++links)
+    {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(at, error)))
+            break;
+        const fs::path target = fs::read_symlink(at, error);
+        if (error)
+            break;
+        const fs::path next = In_Its_Folder(target.is_absolute() ? target : at.parent_path() / target);
+        const fs::file_status status = fs::symlink_status(next, error);
+        // The device itself (or whatever else is there that is no link) is not taken: it is the
+        // part that changes.
+        if (fs::exists(status) && !fs::is_symlink(status))
+            break;
+        at = next;
+    }
+    return at.string();
 }

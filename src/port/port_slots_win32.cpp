@@ -231,3 +231,11 @@ std::string Port_Identity(const std::string& name)
     // Location paths are compared without regard to case, as SetupAPI's are.
     return Is_Slot(name) ? Upper(name) : std::string();
 }
+
+std::string Claim_Spelling(const std::string& name)
+{
+    // A port name stays what it is; a location is one place however its letters are cased.
+    if (Port_Number(name) >= 0)
+        return name;
+    return Is_Slot(name) ? Upper(name) : std::string();
+}

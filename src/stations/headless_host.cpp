@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/calendar.h"
+#include "port/port_claims.h"
 #include "port/port_path.h"
 #include "port/port_slots.h"
 #include "protocol/results.h"
@@ -89,6 +90,10 @@ bool Headless_Host::Open_Port(const std::string& name, int baud_rate)
         return false;
     const std::string device = Port_Device(name);
     if (device.empty())
+        return false;
+    // A single command never cuts into another process's run (its module may be between two
+    // opens, restarting); the reason is Describe_Open_Failure's to say.
+    if (!m_options.claims && !Held_By_Another_Run(name, m_options.language).empty())
         return false;
     if (m_options.claims)
     {

@@ -11,19 +11,25 @@ namespace
 constexpr int Tick_Ms = 200;
 } // namespace
 
-std::string Check_Station_Ports(const std::vector<std::string>& ports, Language_Id language)
+std::string Check_Station_Ports(const std::vector<std::string>& ports, Language_Id language, bool from_setup)
 {
-    std::map<std::string, std::string> places; // what a port leads to or names → the port
-    for (const std::string& port : ports)
+    // "--port A and B", or "slots[0].port A and slots[1].port B".
+    const auto key = [](size_t i) { return "slots[" + std::to_string(i) + "].port "; };
+    const auto named = [&](size_t i) { return from_setup ? key(i) + ports[i] : ports[i]; };
+    const std::string lead = from_setup ? "" : "--port ";
+    std::map<std::string, size_t> places; // what a port leads to or names → the port's index
+    for (size_t i = 0; i < ports.size(); ++i)
     {
+        const std::string& port = ports[i];
         if (const std::string other = Slot_Non_Terminal(port); !other.empty())
-            return "--port " + Say(language, Text_Id::Port_Not_A_Terminal, {port + " (" + other + ")"});
+            return (from_setup ? key(i) : lead) +
+                   Say(language, Text_Id::Port_Not_A_Terminal, {port + " (" + other + ")"});
         const std::string place = Port_Identity(port);
         if (place.empty())
             continue;
-        const auto [first, added] = places.emplace(place, port);
+        const auto [first, added] = places.emplace(place, i);
         if (!added)
-            return "--port " + first->second + Say(language, Text_Id::Cli_And) + port +
+            return lead + named(first->second) + Say(language, Text_Id::Cli_And) + named(i) +
                    Say(language, Port_Device(port).empty() ? Text_Id::Cli_Name_The_Same_Slot
                                                            : Text_Id::Cli_Lead_To_The_Same_Device);
     }

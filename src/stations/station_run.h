@@ -20,8 +20,10 @@
 // The ports of a run, checked before anything waits for a module: two names that lead to one
 // device now, or name one slot however it is spelled ("x", "x//", a link to it), would be two
 // stations on one module; a slot that leads to something that is no serial device never opens.
-// Returns what is wrong, in words, or empty.
-std::string Check_Station_Ports(const std::vector<std::string>& ports, Language_Id language);
+// Returns what is wrong, in words, or empty; a port is named as it was given: by --port, or
+// `from_setup` by its key in the setup ("slots[1].port", slots from 0).
+std::string Check_Station_Ports(const std::vector<std::string>& ports, Language_Id language,
+                                bool from_setup = false);
 
 // The devices the stations of a run have open, and the refusal when a station would work on a
 // device that is another station's too (Port_Claims in cli_host.h). Two links to one device

@@ -9,6 +9,7 @@
 #include <wx/statusbr.h>
 
 #include "protocol/internal_failure.h"
+#include "port/port_claims.h"
 #include "port/port_path.h"
 #include "port/port_probe.h"
 #include "port/port_slots.h"
@@ -82,6 +83,15 @@ try
     {
         const wxString text = wxString::FromUTF8(
             Say(m_language->Id(), Text_Id::Main_Port_Is_A_Production_Slot, {std::string(m_port_name.utf8_str()), slot}));
+        m_status_bar->SetStatusText(text, 1);
+        List_Box_Update(text, false);
+        return false;
+    }
+    // Another program's production run holds it: the same, said with the run that holds it.
+    if (const std::string held = Held_By_Another_Run(std::string(m_port_name.utf8_str()), m_language->Id());
+        !held.empty())
+    {
+        const wxString text = wxString::FromUTF8(held);
         m_status_bar->SetStatusText(text, 1);
         List_Box_Update(text, false);
         return false;

@@ -371,7 +371,7 @@ std::string Production_Frame::Ports_Refused(const Production_Setup& setup, const
     std::vector<std::string> ports;
     for (const Station_Port& slot : setup.slots)
         ports.push_back(slot.port);
-    const std::string refused = Check_Station_Ports(ports, m_language);
+    const std::string refused = Check_Station_Ports(ports, m_language, true);
     return refused.empty() ? refused : file + ": " + refused;
 }
 
@@ -754,9 +754,24 @@ try
         Show_Error(refused);
         return;
     }
+    // The record and every slot are this run's, machine-wide, until it has ended: refused while
+    // another program's run holds either, and a command of another program on a slot is refused.
+    const std::string shown_setup = Utf8(Shown_File_Name(m_setup_file));
+    std::string refused =
+        m_claims.Take_Ports(m_setup->slots, m_setup->record_file, {0, "p8r5262-utility", shown_setup}, m_language);
+    if (refused.empty() && !m_setup->record_file.empty())
+        refused = m_claims.Take_Record(*m_record, Utf8(Shown_File_Name(m_setup->record_file)), m_language);
+    if (!refused.empty())
+    {
+        Show_Error(shown_setup + ": " + refused);
+        return;
+    }
     // The start is in the record before any module, or the run does not start.
     if (!Write_Audit(Audit_Event::Start))
+    {
+        m_claims.Release();
         return;
+    }
     Station_Job job = m_setup->job;
     job.repeat = true;
     job.sha256 = Job_Digest(job);
@@ -800,6 +815,7 @@ try
     catch (const std::system_error& failure)
     {
         m_run.reset();
+        m_claims.Release();
         Show_Error(failure.what());
         return;
     }
@@ -829,6 +845,7 @@ void Production_Frame::Stop_At_Once_And_Join()
     if (m_run_thread.joinable())
         m_run_thread.join();
     m_running = false;
+    m_claims.Release();
 }
 
 void Production_Frame::Acknowledge_Alarm(size_t index)
@@ -994,6 +1011,7 @@ try
     m_running = false;
     // After the stations' last line: the record says when the line ran.
     Write_Audit(Audit_Event::End);
+    m_claims.Release();
     Tell_Main_Window(false);
     m_ended = Clock::now();
     // A reason the stations stopped for stays; otherwise the run simply ended.

@@ -31,6 +31,7 @@
 
 #include "platform/record_file.h"
 #include "protocol/texts.h"
+#include "stations/run_claims.h"
 #include "stations/setup.h"
 #include "stations/station_run.h"
 #include "window/production_sounds.h"
@@ -196,6 +197,9 @@ public:
     std::unique_ptr<Production_Setup> m_setup;
     std::string m_setup_file; // as the system spells it
     std::unique_ptr<Record_File> m_record;
+    // What the run holds machine-wide (its record and slots) from its start until it has ended;
+    // a setup merely open holds nothing.
+    Run_Claims m_claims;
     // How a run describes the unit behind a device: null, the system's own (a test gives a
     // made-up sysfs tree, since a pseudo-terminal has no USB identity).
     Describe_Unit m_describe;

@@ -699,7 +699,7 @@ using namespace cli_test;
 // A port name and a slot (or two slots) that lead to one device would be two stations on one
 // module, and so would two spellings of one slot whose socket is empty at the start (the usual
 // start of --repeat): refused before a byte is sent. So is a slot that leads to something that
-// is no serial device, which is never opened.
+// is no serial device, which is never opened, also in a setup, which names it by its key.
 TEST_F(Cli_Test, TwoNamesForOneDeviceAreRefused)
 {
     fs::create_directories(dir + "/by-path");
@@ -731,6 +731,15 @@ TEST_F(Cli_Test, TwoNamesForOneDeviceAreRefused)
         EXPECT_EQ(o.status, 2) << c.second;
         EXPECT_NE(o.err.find("p8r5262-cli: " + c.message + "\n"), std::string::npos) << o.err;
     }
+    // A setup's port is named by its key there, slots counted from 0.
+    const std::string setup = Write_File("null.json", R"({"name": "Line", "job": {"command": "firmware", "image": "quick"},
+        "slots": [{"name": "A1", "port": "COM1"}, {"name": "A2", "port": ")" + dir + R"(/fixture/null"}],
+        "record": "line.jsonl"})");
+    const Outcome o = Run({"run", setup}, 10000);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("p8r5262-cli: slots[1].port " + dir + "/fixture/null (/dev/null): not a serial device\n"),
+              std::string::npos)
+        << o.err;
     EXPECT_EQ(sim->Request_Count(), 0u);
 }
 

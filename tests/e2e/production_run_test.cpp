@@ -17,7 +17,9 @@
 
 #include <nlohmann/json.hpp>
 #include <wx/button.h>
+#include <wx/combobox.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
 
 #include "e2e/e2e_support.h"
 #include "e2e/production_support.h"
@@ -31,6 +33,7 @@ using Clock = std::chrono::steady_clock;
 using e2e::Press;
 using e2e::Shown;
 using e2e::Station_Lines;
+using ui_test::Expect_Message_Box;
 using ui_test::Process_Events;
 using ui_test::Wait_Until;
 
@@ -430,5 +433,46 @@ TEST_F(Production_Run_Test, ASilentSocketRaisesItsAlarmAndItsNeighboursAreNotSlo
             EXPECT_EQ(line["failed_in_a_row"], 2);
         }
     EXPECT_EQ(alarms, 1u);
+}
+// A command-line run holds its slots machine-wide: the production window, with a setup of the same
+// slots open (which holds nothing), does not start, and the main window does not connect to the
+// module a slot leads to; both name the process and what it runs. Once that run has ended, the
+// window's starts.
+TEST_F(Production_Run_Test, AnotherProgramsRunKeepsBothWindowsOffItsSlots)
+{
+    // Silent modules: the command line's stations wait for them, and no module restarts.
+    for (Module_Simulator* module : modules)
+        module->Set_Silent(true);
+    const std::string cli_setup = Write_Setup("four-cli.json", "cli.jsonl");
+    const pid_t child = Start_Cli(cli_setup);
+    ASSERT_TRUE(Wait_Until([this] { return Content("cli.out").find("Waiting for modules") != std::string::npos; },
+                           30000))
+        << Content("cli.out");
+    const std::string holder =
+        "the production run of process " + std::to_string(child) + " (p8r5262-cli: run " + cli_setup + ")";
+
+    const std::string setup = Write_Setup("four.json", "window.jsonl");
+    Production_Frame* production = Open_Production(setup);
+    ASSERT_NE(production, nullptr);
+    wxString message;
+    wxTEST_DIALOG(Press(production->m_btn_start), Expect_Message_Box(wxID_OK, &message));
+    EXPECT_FALSE(production->Running());
+    EXPECT_EQ(std::string(message.utf8_str()), setup + ": S1 (" + slot_links[0] + ") is held by " + holder + ": not started");
+    for (const nlohmann::json& line : e2e::Record_Lines(port_dir + "/window.jsonl"))
+        EXPECT_NE(line.value("event", ""), "start") << line.dump();
+
+    frame->m_cbb_serial->SetValue("COM1");
+    frame->m_status_bar->SetStatusText("", 1);
+    Click(ID_BTN_CONNECT);
+    EXPECT_FALSE(frame->Operation_Running());
+    EXPECT_EQ(std::string(frame->m_status_bar->GetStatusText(1).utf8_str()),
+              "COM1 leads to " + modules[0]->Device_Path() + ", the device of " + slot_links[0] + ", which " + holder +
+                  " holds");
+
+    // No module in hand: Ctrl+C ends it at once.
+    kill(child, SIGINT);
+    EXPECT_EQ(Wait_Cli(child), 0) << Content("cli.out");
+    Press(production->m_btn_start);
+    EXPECT_TRUE(production->Running()) << Shown(production->m_st_status);
 }
 } // namespace

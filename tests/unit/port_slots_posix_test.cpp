@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "port/port_claims.h"
 #include "port/port_path.h"
 #include "port/port_slots.h"
 
@@ -346,6 +347,56 @@ TEST_F(Port_Slots_Posix, TwoSpellingsOfOneSlotAreOne)
     EXPECT_EQ(Port_Identity(By_Id("usb-P8R5262_E66038B7-if00")), module.Path());
     EXPECT_NE(Port_Identity(other), module.Path());
     EXPECT_EQ(Port_Identity("not a port"), "");
+}
+
+// What a run claims a slot by is one for every spelling of it, and stays while its module
+// restarts: with a module in the socket, with the module away (udev removes the slot's link with
+// its device; a link made by hand to the slot stays), and with the module back under another
+// device. The device is no part of it: it changes at a restart.
+TEST_F(Port_Slots_Posix, ASlotIsClaimedByOneNameThatOutlivesItsDevice)
+{
+    const std::string name = "pci-0000:00:14.0-usb-0:3:1.0";
+    const std::string slot = By_Path(name);
+    fs::create_directories(root / "fixture");
+    fs::create_symlink(slot, root / "fixture/station-1");
+    fs::create_directory_symlink(root / "dev/serial", root / "fixture/serial");
+    const std::vector<std::string> spellings = {
+        slot,
+        slot + "//",
+        (root / "dev/serial/./by-path/").string() + name,
+        (root / "dev/serial/by-id/../by-path").string() + "/" + name,
+        (root / "fixture/serial/by-path").string() + "/" + name,
+        (root / "fixture/station-1").string(),
+    };
+    const std::string claimed = (fs::canonical(root / "dev/serial/by-path") / name).string();
+    const std::string other = By_Path("pci-0000:00:14.0-usb-0:4:1.0");
+    Link("by-path", "pci-0000:00:14.0-usb-0:4:1.0", "ttyACM4");
+
+    const Terminal before, after;
+    ASSERT_FALSE(before.Path().empty());
+    ASSERT_FALSE(after.Path().empty());
+    const std::pair<const char*, std::string> states[] = {
+        {"a module in the socket", before.Path()},
+        {"the module away", ""},
+        {"the module back under another device", after.Path()},
+    };
+    for (const auto& [state, device] : states)
+    {
+        if (device.empty())
+            fs::remove(slot);
+        else
+            Link("by-path", name, device);
+        for (const std::string& spelling : spellings)
+        {
+            EXPECT_EQ(Claim_Spelling(spelling), claimed) << spelling << ": " << state;
+            EXPECT_EQ(Port_Claim_Name(Claim_Spelling(spelling)), Port_Claim_Name(claimed)) << spelling << ": " << state;
+        }
+        EXPECT_NE(Port_Claim_Name(Claim_Spelling(other)), Port_Claim_Name(claimed)) << state;
+    }
+    // A port name is claimed by the path it maps to; a device by its own name.
+    EXPECT_EQ(Claim_Spelling("COM3"), Port_Path("COM3"));
+    EXPECT_EQ(Claim_Spelling(after.Path()), after.Path());
+    EXPECT_EQ(Claim_Spelling("not a port"), "");
 }
 } // namespace
 
