@@ -508,9 +508,17 @@ TEST_F(Stations_Test, ARunWhoseStartCannotBeWrittenTakesNoModule)
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's run-time writes files of its own before the program ignores the size limit";
 #endif
+    // The record as an earlier run left it, and no file may grow beyond its size: the run's
+    // claims (smaller files of their own) are made, its start line is not.
     const std::string record = dir + "/record.jsonl";
+    {
+        std::ofstream earlier(record);
+        for (int i = 0; i < 8; ++i)
+            earlier << R"({"time": "2026-12-13T08:00:00Z", "operator": "", "event": "start", "setup": ""})" << "\n";
+    }
+    const std::string size = std::to_string(fs::file_size(record));
     Cli_Process run({"--repeat", "--record", record, "--port", "COM1", "write-config", "--set", "delay_a=42"}, dir,
-                    false, "en_US.UTF-8", false, 0, {"/usr/bin/prlimit", "--fsize=0"});
+                    false, "en_US.UTF-8", false, 0, {"/usr/bin/prlimit", "--fsize=" + size});
     const Outcome o = run.Wait(30000);
     EXPECT_EQ(o.status, 6) << o.err;
     EXPECT_EQ(o.out, "");

@@ -198,6 +198,22 @@ std::vector<Named_Rect> Without_Radio_Heights(std::vector<Named_Rect> layout)
 // As when the window moves between screens: the sizes follow the scale each time, the fonts
 // growing with it as on such a screen, and back at 100 % the layout is the one it started
 // with again (nothing drifts on the way).
+// The window's layout once GTK has done with it: on a loaded machine its size requests and
+// allocations come over more than one turn of the event loop.
+std::vector<Named_Rect> Settled_Layout(Main_Frame* frame)
+{
+    std::vector<Named_Rect> layout = layout_check::Layout_Of(frame);
+    for (int turn = 0; turn < 40; ++turn)
+    {
+        ui_test::Process_Events(50);
+        std::vector<Named_Rect> now = layout_check::Layout_Of(frame);
+        if (now == layout)
+            break;
+        layout = std::move(now);
+    }
+    return layout;
+}
+
 TEST_P(Scale_Test, RescalingBackAndForthDoesNotDrift)
 {
     if (Text_Scale() != 1.0)
@@ -213,7 +229,7 @@ TEST_P(Scale_Test, RescalingBackAndForthDoesNotDrift)
         if (factor > 1.0)
             layout_check::Expect_Scaled_Layout(frame, -1);
     }
-    const auto layout = layout_check::Layout_Of(frame);
+    const auto layout = Settled_Layout(frame);
     EXPECT_EQ(Without_Radio_Heights(layout), Without_Radio_Heights(start)) << layout_check::As_Table(layout);
     EXPECT_TRUE(ui_test::Same_Picture(frame->m_bmp_output->GetBitmapLabel(), Coil_Off_Image));
 
@@ -227,7 +243,7 @@ TEST_P(Scale_Test, RescalingBackAndForthDoesNotDrift)
     frame->GetEventHandler()->ProcessEvent(moved);
     ui_test::Process_Events(100);
     EXPECT_EQ(frame->m_scale_factor, 1.0);
-    EXPECT_EQ(Without_Radio_Heights(layout_check::Layout_Of(frame)), Without_Radio_Heights(start));
+    EXPECT_EQ(Without_Radio_Heights(Settled_Layout(frame)), Without_Radio_Heights(start));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Scale_Test,
