@@ -39,10 +39,10 @@ failed=0
 check() { if grep -qF "$2" "$3"; then echo "ok: $1"; else echo "FAILED: $1"; failed=1; fi; }
 
 # Module after module: the run is ended once the first module's line is in the record (synced
-# before the module is told), as an operator would close the window.
+# before the module is told), as an operator would close the window. The run's start comes first.
 timeout 120 wine "$cli" run "$setup" >"$work/output.txt" 2>&1 </dev/null &
 run=$!
-for _ in $(seq 1200); do [ -s "$work/records/w.jsonl" ] && break; sleep 0.1; done
+for _ in $(seq 1200); do grep -qF '"module": 1' "$work/records/w.jsonl" 2>/dev/null && break; sleep 0.1; done
 kill "$run" 2>/dev/null || true
 wait "$run" 2>/dev/null || true
 cat "$work/output.txt"
